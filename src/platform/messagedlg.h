@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The program's standard message box. Caption and icon follow the kind:
+// warning "Dikkat !" (exclamation), error "Hata" (stop), information "Bilgi",
+// confirmation "Doğrula" (question); Custom has the application title as
+// caption and no icon. Buttons carry the Turkish texts.
+namespace platform {
+
+enum class MsgDlgType { Warning, Error, Information, Confirmation, Custom };
+
+// Buttons, as a set of flags; the result of a box is one of them.
+enum MsgDlgBtn : int {
+    mbYes = 0x1,
+    mbNo = 0x2,
+    mbOK = 0x4,
+    mbCancel = 0x8,
+    mbAbort = 0x10,
+    mbRetry = 0x20,
+    mbIgnore = 0x40,
+    mbAll = 0x80,
+    mbNoToAll = 0x100,
+    mbYesToAll = 0x200,
+    mbHelp = 0x400,
+};
+using MsgDlgButtons = int;
+
+// Shows the box modally and returns the button pressed. Closing it without a
+// button gives mbCancel when offered, else mbNo, else mbOK.
+int messageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons);
+
+// A plain system box: given caption, no icon, system Yes/No etc. Used only for
+// the save question at closing.
+int plainMessageBox(const QString& text, const QString& caption, MsgDlgButtons buttons);
+
+// Every box shown, newest last (tests read it to see what a user saw).
+struct ShownMessage {
+    QString caption;
+    QString text;
+    MsgDlgType type;
+    MsgDlgButtons buttons;
+    bool plain; // shown by plainMessageBox
+};
+
+// Test hook: the next box shown is answered at once with this button, without
+// showing. Answers queue up in call order.
+void setNextAnswer(int button);
+// Drops answers that were not used.
+void clearAnswers();
+// Boxes shown since the last clearShownMessages().
+const QList<ShownMessage>& shownMessages();
+void clearShownMessages();
+
+} // namespace platform
