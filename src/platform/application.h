@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QAction;
 class QTimer;
 
 namespace platform {
@@ -46,6 +47,9 @@ Q_SIGNALS:
 
 private:
     void scheduleIdle();
+    void noteEvent(QObject* receiver, QEvent* event);
+    void watchMenu(QWidget* menu);
+    void menuHovered(QAction* action);
     void updateHintFrom(QObject* object);
     void setHint(const QString& statusText);
 
@@ -54,6 +58,8 @@ private:
     std::function<void()> m_idleHandler;
     QTimer* m_idleTimer = nullptr;
     bool m_inIdle = false;
+    // The control the mouse was last seen over (a menu while one is open).
+    QPointer<QWidget> m_hintSource;
 };
 
 // The status text of a hint: after the first "|", or the whole hint.

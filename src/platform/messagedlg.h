@@ -37,6 +37,10 @@ int messageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons);
 // the save question at closing.
 int plainMessageBox(const QString& text, const QString& caption, MsgDlgButtons buttons);
 
+// The general error report's box: the given caption, the error icon and
+// the system's OK button. Recorded with type Error and plain set.
+int errorReportBox(const QString& text, const QString& caption);
+
 // Every box shown, newest last (tests read it to see what a user saw).
 struct ShownMessage {
     QString caption;
