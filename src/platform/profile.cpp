@@ -36,7 +36,7 @@ struct KeyPlace {
 IniText splitLines(const QByteArray& bytes) {
     IniText ini;
     QStringDecoder check(QStringConverter::Utf8);
-    (void)check.decode(bytes);
+    const QString decoded = check.decode(bytes); // decoding runs only when the result is used
     ini.utf8 = !check.hasError();
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -242,14 +242,15 @@ void writePrivateProfileString(const QString& section, const QString& key, const
 
     // A temporary file in the same folder, renamed over the old one, so that
     // a crash never leaves half a file.
+    // Unbuffered and in one piece: a buffered QSaveFile can commit a file
+    // that a full disk cut short, while here a short write shows at once.
+    const QByteArray content = ini.lines.join();
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         writeFailed(fileName);
-    for (const QByteArray& line : ini.lines) {
-        if (file.write(line) != line.size()) {
-            file.cancelWriting();
-            writeFailed(fileName);
-        }
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        writeFailed(fileName);
     }
     if (!file.commit())
         writeFailed(fileName);
