@@ -1,2 +1,4 @@
 # The platform layer and the start-up password gate.
 sk_add_test(test_profile SOURCES unit/test_profile.cpp)
+sk_add_test(test_passwordstore SOURCES unit/test_passwordstore.cpp)
+sk_add_test(test_getpass SOURCES gui/test_getpass.cpp GUI)

@@ -1,0 +1,234 @@
+// The enter-password dialog and the start-up gate, through the real dialog.
+#include "app/getpassu.h"
+#include "app/passwordstore.h"
+#include "platform/messagedlg.h"
+#include "platform/profile.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+const QString kSection = QStringLiteral("Sarmalkent 2.3");
+
+TGetPassWdFrm* shownDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TGetPassWdFrm*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// Runs the steps, one at a time, against the dialog once it is on the screen
+// (the dialog runs its own modal loop). Each step runs after the events of the
+// previous one have been handled.
+class DialogScript : public QObject {
+public:
+    using Step = std::function<void(TGetPassWdFrm*)>;
+    explicit DialogScript(QList<Step> steps) : m_steps(std::move(steps)) {
+        connect(&m_timer, &QTimer::timeout, this, &DialogScript::tick);
+        m_timer.start(10);
+    }
+    int dialogsSeen() const { return m_seen; }
+
+private:
+    void tick() {
+        TGetPassWdFrm* dialog = shownDialog();
+        if (!dialog || m_steps.isEmpty())
+            return;
+        if (dialog != m_last) {
+            m_last = dialog;
+            ++m_seen;
+        }
+        m_steps.takeFirst()(dialog);
+        if (QTest::currentTestFailed() && dialog->isVisible())
+            dialog->reject(); // end the modal loop so that the test can report
+    }
+    QList<Step> m_steps;
+    QTimer m_timer;
+    QPointer<TGetPassWdFrm> m_last;
+    int m_seen = 0;
+};
+
+QLineEdit* edit1(TGetPassWdFrm* d) {
+    return d->findChild<QLineEdit*>("Edit1");
+}
+QPushButton* button(TGetPassWdFrm* d, const char* name) {
+    return d->findChild<QPushButton*>(name);
+}
+DialogScript::Step type(const QString& text) {
+    return [text](TGetPassWdFrm* d) {
+        edit1(d)->clear();
+        // Key by key with the text of each key: Turkish letters have no
+        // ASCII key code.
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, edit1(d), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+    };
+}
+DialogScript::Step click(const char* name) {
+    return [name](TGetPassWdFrm* d) { QTest::mouseClick(button(d, name), Qt::LeftButton); };
+}
+DialogScript::Step key(Qt::Key k) {
+    return [k](TGetPassWdFrm* d) { QTest::keyClick(edit1(d), k); };
+}
+
+} // namespace
+
+class TestGetPass : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_ini;
+
+private Q_SLOTS:
+    void initTestCase() { passwordstore::setFastHashingForTests(true); }
+    void init() {
+        m_ini = m_dir.filePath("win.ini");
+        QFile::remove(m_ini);
+        passwordstore::setFileNameForTests(m_ini);
+        clearAnswers();
+        clearShownMessages();
+    }
+
+    void layout() {
+        TGetPassWdFrm dialog;
+        DialogScript script({[](TGetPassWdFrm* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Şifre Gir"));
+            QCOMPARE(d->size(), QSize(243, 100));
+            QCOMPARE(edit1(d)->geometry(), QRect(8, 40, 225, 21));
+            QCOMPARE(edit1(d)->echoMode(), QLineEdit::Password);
+            QCOMPARE(button(d, "BitBtn1")->text(), QStringLiteral("Tamam"));
+            QCOMPARE(button(d, "BitBtn1")->geometry(), QRect(64, 72, 81, 25));
+            QVERIFY(button(d, "BitBtn1")->isDefault());
+            QCOMPARE(button(d, "BitBtn2")->text(), QStringLiteral("İptal"));
+            QCOMPARE(button(d, "BitBtn2")->geometry(), QRect(152, 72, 81, 25));
+            QVERIFY(d->findChild<QLabel*>()); // the key picture and the prompt
+            bool prompt = false;
+            for (QLabel* l : d->findChildren<QLabel*>())
+                prompt = prompt || (l->text() == QStringLiteral("Lütfen şifrenizi giriniz.") &&
+                                    l->font().bold());
+            QVERIFY(prompt);
+            QCOMPARE(QApplication::focusWidget(), edit1(d));
+            d->reject();
+        }});
+        QVERIFY(!dialog.AskPassword("x"));
+    }
+
+    void wrongThenRightPassword() {
+        WritePassword("Doğru");
+        TGetPassWdFrm dialog;
+        setNextAnswer(mbOK);
+        DialogScript script({type("doğru"), click("BitBtn1"),
+                             [](TGetPassWdFrm* d) {
+                                 // The error was shown, the dialog stays open with
+                                 // the typed text and the focus in the box.
+                                 QCOMPARE(shownMessages().size(), 1);
+                                 const ShownMessage& m = shownMessages().first();
+                                 QCOMPARE(m.caption, QStringLiteral("Hata"));
+                                 QCOMPARE(m.text, QStringLiteral("Geçersiz şifre."));
+                                 QCOMPARE(m.type, MsgDlgType::Error);
+                                 QCOMPARE(m.buttons, MsgDlgButtons(mbOK));
+                                 QVERIFY(d->isVisible());
+                                 QCOMPARE(edit1(d)->text(), QStringLiteral("doğru"));
+                                 QCOMPARE(QApplication::focusWidget(), edit1(d));
+                             },
+                             type("Doğru"), key(Qt::Key_Return)});
+        QVERIFY(dialog.AskPassword(ReadPassword()));
+        QCOMPARE(shownMessages().size(), 1);
+    }
+
+    void manyWrongAttemptsAreAllowed() {
+        TGetPassWdFrm dialog;
+        QList<DialogScript::Step> steps;
+        for (int i = 0; i < 5; ++i) {
+            setNextAnswer(mbOK);
+            steps << type(QString("yanlış%1").arg(i)) << key(Qt::Key_Enter);
+        }
+        steps << type("Düz") << click("BitBtn1");
+        DialogScript script(steps);
+        QVERIFY(dialog.AskPassword("Düz")); // a plain record
+        QCOMPARE(shownMessages().size(), 5);
+    }
+
+    void givingUp_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("İptal") << "cancel";
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("close box") << "close";
+    }
+    void givingUp() {
+        QFETCH(QString, how);
+        TGetPassWdFrm dialog;
+        DialogScript script({type("Doğru"), [how](TGetPassWdFrm* d) {
+                                 if (how == "cancel")
+                                     QTest::mouseClick(button(d, "BitBtn2"), Qt::LeftButton);
+                                 else if (how == "esc")
+                                     QTest::keyClick(edit1(d), Qt::Key_Escape);
+                                 else
+                                     d->close();
+                             }});
+        QVERIFY(!dialog.AskPassword("Doğru"));
+        QVERIFY(shownMessages().isEmpty());
+    }
+
+    void boxIsEmptyEachTime() {
+        TGetPassWdFrm dialog;
+        DialogScript script({type("eski"), click("BitBtn2"), [](TGetPassWdFrm* d) {
+                                 QCOMPARE(edit1(d)->text(), QString());
+                                 d->reject();
+                             }});
+        QVERIFY(!dialog.AskPassword("x"));
+        QVERIFY(!dialog.AskPassword("x"));
+    }
+
+    void gateWithProtectionOffShowsNothing() {
+        WritePassword("Gizli");
+        WriteProtectionActive(false);
+        DialogScript script({click("BitBtn2")});
+        QVERIFY(CheckPassword(true));
+        QTest::qWait(30);
+        QCOMPARE(script.dialogsSeen(), 0);
+    }
+
+    void gateWithProtectionOnAndNoPasswordTakesAnEmptyBox() {
+        WriteProtectionActive(true);
+        DialogScript script({click("BitBtn1")});
+        QVERIFY(CheckPassword(true));
+        QCOMPARE(script.dialogsSeen(), 1);
+        QVERIFY(shownMessages().isEmpty());
+    }
+
+    void gateAsksEvenWhenOffFromSettings() {
+        WritePassword("Gizli");
+        WriteProtectionActive(false);
+        DialogScript script({type("Gizli"), click("BitBtn1")});
+        QVERIFY(CheckPassword(false));
+        QCOMPARE(script.dialogsSeen(), 1);
+    }
+
+    void refusedGateWritesNothing() {
+        WritePassword("Gizli");
+        WriteProtectionActive(true);
+        const QByteArray before = [&] {
+            QFile f(m_ini);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        setNextAnswer(mbOK);
+        DialogScript script({type("gizli"), click("BitBtn1"), click("BitBtn2")});
+        QVERIFY(!CheckPassword(true));
+        QFile f(m_ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+};
+
+QTEST_MAIN(TestGetPass)
+#include "test_getpass.moc"
