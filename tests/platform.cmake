@@ -2,3 +2,4 @@
 sk_add_test(test_profile SOURCES unit/test_profile.cpp)
 sk_add_test(test_passwordstore SOURCES unit/test_passwordstore.cpp)
 sk_add_test(test_getpass SOURCES gui/test_getpass.cpp GUI)
+sk_add_test(test_application SOURCES gui/test_application.cpp GUI)
