@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/application.h"
 
 // Shared helpers for the test executables.
 namespace testsupport {
@@ -8,4 +14,45 @@ namespace testsupport {
 // The folder of hand-made fixtures (tests/data).
 QString dataDir();
 
+struct Page {
+    QString konu;
+    QString altkonu;
+    QByteArray aciklama;
+};
+
+// A small RTF page holding one paragraph of text.
+QByteArray rtfPage(const QString& text);
+
+// Writes a book file with the pages (encrypted when password is not empty).
+void makeBook(const QString& fileName, const QString& password, const QList<Page>& pages);
+
+// A temporary folder made the current folder, with its own settings file
+// (holding the database password) and its own win.ini.
+class Workspace {
+public:
+    explicit Workspace(const QString& databasePassword = QString());
+    ~Workspace();
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString bookPath() const { return path(QStringLiteral("Data.mdb")); }
+    QString iniPath() const { return path(QStringLiteral("Sarmalkent.ini")); }
+    QString winIniPath() const { return path(QStringLiteral("win.ini")); }
+    void makeBook(const QList<Page>& pages) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_password;
+    QString m_oldCurrent;
+};
+
 } // namespace testsupport
+
+// Like QTEST_MAIN, with the program's own application object.
+#define SK_TEST_MAIN(TestObject)                                                                   \
+    int main(int argc, char** argv) {                                                              \
+        platform::Application app(argc, argv);                                                     \
+        app.setTitle(QStringLiteral("Sarmalkent 2.1"));                                            \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "data/booktable.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class TopicTree;
+
+namespace data {
+class DataSource;
+class DBRichEdit;
+} // namespace data
+
+// The main window: the topic tree on the left, the page editor on the right,
+// the main tool bar, the formatting bar, the menus and the status bar. Its
+// members are defined in the files of the subsystems they belong to:
+// app/kitap.cpp (frame), book/kitap_book.cpp (table and tree events).
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Creating the window opens the book and fills the topic tree.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Components the other windows and the tests reach.
+    data::BookTable* Table1 = nullptr;
+    data::DataSource* DataSource1 = nullptr;
+    TopicTree* TreeView1 = nullptr;
+    data::DBRichEdit* Yazi = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QAction* DataSetEdit1 = nullptr;
+    QAction* DataSetPost1 = nullptr;
+
+    // The shared path list: empty or [Konu, Altkonu] of one record.
+    QStringList PathList;
+    QStringList& GetFieldList();
+
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+
+    // Frame operations.
+    void SetReadOnly(bool value);
+    void FocusEditor();
+    void HintAc(const QString& statusText);
+
+    // Handlers.
+    void BtnYeniClick();
+    void BtnSilClick();
+    void Kapat1Click();
+    void TreeView1Change(QTreeWidgetItem* node);
+    void Table1AfterInsert();
+    void Table1BeforeEdit();
+    void Table1AfterPost();
+    void Table1BeforeDelete();
+    void Table1AfterDelete();
+    void Table1AfterScroll();
+    void Timer1Timer();
+    void AracCubugu1Click();
+    void Bicimlendirme1Click();
+    void DurumCubugu1Click();
+
+    // Brings the record actions' enabled state up to date (runs when idle).
+    void UpdateActions();
+
+    // Set by the start-up sequence when the password gate was refused: the
+    // window then closes without its close handling.
+    void setSkipCloseHandling(bool skip) { m_skipCloseHandling = skip; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Frame (app/kitap.cpp).
+    void createActions();
+    void createMenus();
+    void createToolBar1();
+    void createToolBar2();
+    void createPanels();
+    void createStatusBar();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+
+    // Book (book/kitap_book.cpp).
+    void openBook();
+    void fillTree();
+    void selectNode(QTreeWidgetItem* node);
+
+    QLabel* m_panels[4] = {};
+    QSplitter* Splitter1 = nullptr;
+    QVBoxLayout* m_panel3Layout = nullptr;
+    QTimer* Timer1 = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* AracCubugu1 = nullptr;
+    QAction* Bicimlendirme1 = nullptr;
+    QAction* DurumCubugu1 = nullptr;
+    QAction* Kapat1 = nullptr;
+    QToolButton* BtnDuzen = nullptr;
+    QToolButton* BtnKaydet = nullptr;
+
+    bool m_treeUpdating = false;     // the after-post update holds back selection changes
+    bool m_scrollPending = false;    // the record counter waits for the fill to end
+    bool m_shownOnce = false;
+    bool m_skipCloseHandling = false;
+};

@@ -1,0 +1,199 @@
+// The main window's book work: opening the table, filling the topic tree,
+// keeping the tree in step with the table's events, the record commands and
+// the save-or-discard question at closing.
+
+#include "app/inifile.h"
+#include "app/kitap.h"
+#include "book/topictree.h"
+#include "book/treefunc.h"
+#include "data/datasource.h"
+#include "data/dbrichedit.h"
+#include "platform/application.h"
+#include "platform/error.h"
+#include "platform/messagedlg.h"
+#include "platform/profile.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace {
+
+// Holds the tree's redraw (and, optionally, its selection handling) for the
+// length of a block, also when the block fails.
+class TreeUpdate {
+public:
+    TreeUpdate(TopicTree* tree, bool* holdSelection = nullptr)
+        : m_tree(tree), m_hold(holdSelection) {
+        m_tree->beginUpdate();
+        if (m_hold)
+            *m_hold = true;
+    }
+    ~TreeUpdate() {
+        release();
+        m_tree->endUpdate();
+    }
+    void release() {
+        if (m_hold)
+            *m_hold = false;
+        m_hold = nullptr;
+    }
+
+private:
+    TopicTree* m_tree;
+    bool* m_hold;
+};
+
+void report(const platform::Error& error) {
+    if (auto* app = platform::Application::instance())
+        app->showException(error.text());
+}
+
+} // namespace
+
+void TForm1::openBook() {
+    const QString password = platform::getPrivateProfileString(
+        QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), IniFileName());
+    Table1->setFileName(QStringLiteral("Data.mdb"));
+    Table1->setPassword(password);
+    try {
+        Table1->open();
+    } catch (const platform::Error& error) {
+        // Start-up goes on with the book closed and an empty tree.
+        report(error);
+    }
+}
+
+void TForm1::fillTree() {
+    PathList.clear();
+    if (!Table1->active())
+        return;
+    {
+        TreeUpdate update(TreeView1, &m_treeUpdating);
+        Table1->disableControls();
+        try {
+            Table1->first();
+            while (!Table1->eof()) {
+                AddTreePath(TreeView1, GetFieldList(), Table1->bookmark());
+                Table1->next();
+            }
+        } catch (...) {
+            Table1->enableControls();
+            throw;
+        }
+        PathList.clear();
+        Table1->enableControls();
+    }
+    if (m_scrollPending)
+        Table1AfterScroll();
+    // The second node in display order: the first subtopic of the first topic.
+    QTreeWidgetItem* first = TreeView1->topLevelItem(0);
+    if (!first)
+        return;
+    QTreeWidgetItem* second = first->childCount() > 0 ? first->child(0) : TreeView1->topLevelItem(1);
+    if (second)
+        selectNode(second);
+}
+
+QStringList& TForm1::GetFieldList() {
+    PathList.clear();
+    PathList << Table1->fieldText(QStringLiteral("Konu"))
+             << Table1->fieldText(QStringLiteral("Altkonu"));
+    return PathList;
+}
+
+void TForm1::selectNode(QTreeWidgetItem* node) {
+    if (node->parent())
+        node->parent()->setExpanded(true);
+    if (TreeView1->currentItem() == node) {
+        TreeView1Change(node);
+    } else {
+        TreeView1->setCurrentItem(node);
+    }
+    TreeView1->scrollToItem(node);
+}
+
+void TForm1::TreeView1Change(QTreeWidgetItem* node) {
+    if (m_treeUpdating)
+        return;
+    const QVariant data = node ? node->data(0, Qt::UserRole) : QVariant();
+    DataSource1->setEnabled(data.isValid());
+    if (!data.isValid())
+        return;
+    const data::Bookmark chosen = data.toLongLong();
+    Table1->gotoBookmark(chosen);
+    // Going to the chosen page may first store the page being edited, whose
+    // tree update selects the stored page's node. The chosen node is what the
+    // user asked for and the page now shown: select it again.
+    if (TreeView1->currentItem() != node && Table1->bookmark() == chosen) {
+        const QSignalBlocker blocker(TreeView1);
+        TreeView1->setCurrentItem(node);
+        DataSource1->setEnabled(true);
+    }
+}
+
+void TForm1::Table1AfterInsert() { PathList.clear(); }
+
+void TForm1::Table1BeforeEdit() { GetFieldList(); }
+
+void TForm1::Table1BeforeDelete() { GetFieldList(); }
+
+void TForm1::Table1AfterPost() {
+    QTreeWidgetItem* node = nullptr;
+    {
+        TreeUpdate update(TreeView1, &m_treeUpdating);
+        if (!PathList.isEmpty())
+            DeleteTreePath(TreeView1, PathList, 0);
+        const data::Bookmark bookmark = Table1->bookmark();
+        node = AddTreePath(TreeView1, GetFieldList(), bookmark);
+        update.release();
+        if (node)
+            selectNode(node);
+    }
+}
+
+void TForm1::Table1AfterDelete() { DeleteTreePath(TreeView1, PathList, 0); }
+
+void TForm1::Table1AfterScroll() {
+    // While the tree is being filled the counter is written once, at the end.
+    if (Table1->controlsDisabled()) {
+        m_scrollPending = true;
+        return;
+    }
+    m_scrollPending = false;
+    const int number = Table1->recNo();
+    setPanelText(0, QStringLiteral("  Toplam %1 konu - Gösterilen  %2.")
+                        .arg(Table1->recordCount())
+                        .arg(number));
+    setPanelText(1, QString::number(number));
+}
+
+void TForm1::BtnSilClick() {
+    QString name = Table1->fieldText(QStringLiteral("Altkonu"));
+    name.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString question = QLatin1Char('\'') + name + QStringLiteral("' adlı alt konu silinsin mi?");
+    if (platform::messageDlg(question, platform::MsgDlgType::Warning,
+                             platform::mbYes | platform::mbNo) == platform::mbYes)
+        Table1->remove();
+}
+
+void TForm1::BtnYeniClick() {}
+
+void TForm1::UpdateActions() {
+    const bool open = Table1->active() && Table1->canModify();
+    DataSetEdit1->setEnabled(open && Table1->state() == data::TableState::Browse);
+    DataSetPost1->setEnabled(open && Table1->isEditing());
+    BtnDuzen->setEnabled(DataSetEdit1->isEnabled());
+    BtnKaydet->setEnabled(DataSetPost1->isEnabled());
+}
+
+void TForm1::FormClose() {
+    if (!Table1->isEditing())
+        return;
+    const int answer = platform::plainMessageBox(
+        QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"), QStringLiteral("Dikkat !"),
+        platform::mbYes | platform::mbNo);
+    if (answer == platform::mbYes)
+        Table1->post();
+    else
+        Table1->cancel();
+}

@@ -1,0 +1,435 @@
+#include "data/booktable.h"
+
+#include "data/datasource.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace data {
+
+namespace {
+
+const char* const fieldNames[] = {"Konu", "Altkonu", "Aciklama"};
+
+QString displayPath(const QString& fileName) {
+    return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+}
+
+} // namespace
+
+BookTable::BookTable(QObject* parent) : QObject(parent) {}
+
+BookTable::~BookTable() {
+    for (DataSource* source : std::as_const(m_sources))
+        source->m_table = nullptr;
+}
+
+void BookTable::attach(DataSource* source) { m_sources.append(source); }
+
+void BookTable::detach(DataSource* source) { m_sources.removeAll(source); }
+
+QString BookTable::describeOpenFailure(int code) const {
+    const QString path = displayPath(m_fileName);
+    if (code != SQLITE_NOTADB)
+        return QStringLiteral("Kitap dosyası açılamadı: %1 (%2)").arg(path, m_db.lastError());
+    // A wrong password and a file of another kind look the same to the cipher.
+    // An encrypted book is made of whole pages; most other files are not.
+    const qint64 size = QFileInfo(m_fileName).size();
+    if (size < 1024 || size % 512 != 0)
+        return QStringLiteral("%1 bir kitap dosyası değil.").arg(path);
+    return QStringLiteral("Kitap dosyası açılamadı: veritabanı şifresi yanlış ya da eksik, ya da "
+                          "dosya bir kitap dosyası değil (%1).")
+        .arg(path);
+}
+
+void BookTable::open() {
+    if (active())
+        return;
+    const QString path = displayPath(m_fileName);
+    if (!QFileInfo(m_fileName).isFile())
+        throw platform::Error(QStringLiteral("Kitap dosyası bulunamadı: %1").arg(path));
+    // The engine takes an empty file for an empty database; it is no book.
+    if (QFileInfo(m_fileName).size() == 0)
+        throw platform::Error(QStringLiteral("%1 bir kitap dosyası değil.").arg(path));
+    const int rc = m_db.open(m_fileName);
+    if (rc != SQLITE_OK)
+        throw platform::Error(QStringLiteral("Kitap dosyası açılamadı: %1").arg(path));
+    try {
+        m_db.key(m_password.toUtf8());
+        sqlite3_busy_timeout(m_db.handle(), 5000);
+        try {
+            SqliteStatement probe(m_db, "SELECT count(*) FROM sqlite_master");
+            probe.step();
+        } catch (const platform::Error&) {
+            throw platform::Error(describeOpenFailure(m_db.lastErrorCode()));
+        }
+        {
+            SqliteStatement table(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                        "name = 'Sarmalkent' COLLATE NOCASE");
+            if (!table.step())
+                throw platform::Error(
+                    QStringLiteral("%1 dosyasında \"Sarmalkent\" tablosu yok.").arg(path));
+        }
+        {
+            QStringList columns;
+            SqliteStatement info(m_db, "PRAGMA table_info(Sarmalkent)");
+            while (info.step())
+                columns << info.columnText(1).toLower();
+            for (const char* name : fieldNames)
+                if (!columns.contains(QString::fromLatin1(name).toLower()))
+                    throw platform::Error(
+                        QStringLiteral("%1 dosyasındaki \"Sarmalkent\" tablosunda \"%2\" sütunu yok.")
+                            .arg(path, QString::fromLatin1(name)));
+        }
+        // A post that returned must be on disk, whatever happens next.
+        m_db.exec("PRAGMA synchronous = FULL");
+        m_records.clear();
+        SqliteStatement rows(m_db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent ORDER BY rowid");
+        while (rows.step())
+            m_records.push_back({rows.columnInt64(0), rows.columnText(1), rows.columnText(2)});
+    } catch (...) {
+        m_db.close();
+        m_records.clear();
+        throw;
+    }
+    m_readOnly = m_db.isReadOnly();
+    m_indexValid = false;
+    m_state = TableState::Browse;
+    m_modified = false;
+    m_current = m_records.empty() ? -1 : 0;
+    m_eof = m_records.empty();
+    m_loaded = false;
+    notifyStateChanged();
+    notifyRecordChanged();
+    if (!m_records.empty())
+        Q_EMIT afterScroll();
+}
+
+void BookTable::close() {
+    if (!active())
+        return;
+    m_db.close();
+    m_records.clear();
+    m_indexByRowid.clear();
+    m_indexValid = false;
+    m_state = TableState::Closed;
+    m_current = -1;
+    m_eof = true;
+    m_modified = false;
+    m_loaded = false;
+    for (auto& v : m_original)
+        v = QVariant();
+    for (auto& v : m_buffer)
+        v = QVariant();
+    notifyStateChanged();
+    notifyRecordChanged();
+}
+
+bool BookTable::canModify() const { return active() && !m_readOnly; }
+
+void BookTable::checkActive() const {
+    if (!active())
+        throw platform::Error(QStringLiteral("Kitap açık değil; bu işlem yapılamaz."));
+}
+
+void BookTable::requireWritable() const {
+    if (m_readOnly)
+        throw platform::Error(QStringLiteral("Kitap dosyası salt okunur; değişiklik yapılamaz."));
+}
+
+void BookTable::checkBrowseMode() {
+    checkActive();
+    if (!isEditing())
+        return;
+    updateRecord();
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void BookTable::updateRecord() {
+    const auto sources = m_sources;
+    for (DataSource* source : sources)
+        source->updateData();
+}
+
+int BookTable::recNo() const {
+    if (m_state == TableState::Insert || m_current < 0)
+        return -1;
+    return m_current + 1;
+}
+
+Bookmark BookTable::bookmark() const {
+    if (m_state == TableState::Insert || m_current < 0)
+        return 0;
+    return m_records[size_t(m_current)].rowid;
+}
+
+int BookTable::indexOf(Bookmark bookmark) {
+    if (!m_indexValid) {
+        m_indexByRowid.clear();
+        m_indexByRowid.reserve(int(m_records.size()));
+        for (size_t i = 0; i < m_records.size(); ++i)
+            m_indexByRowid.insert(m_records[i].rowid, int(i));
+        m_indexValid = true;
+    }
+    return m_indexByRowid.value(bookmark, -1);
+}
+
+void BookTable::moveTo(int index) {
+    m_current = index;
+    m_eof = false;
+    m_loaded = false;
+    notifyRecordChanged();
+    Q_EMIT afterScroll();
+}
+
+void BookTable::first() {
+    checkBrowseMode();
+    if (m_records.empty()) {
+        m_eof = true;
+        return;
+    }
+    moveTo(0);
+}
+
+void BookTable::next() {
+    checkBrowseMode();
+    if (m_current + 1 >= int(m_records.size())) {
+        m_eof = true;
+        return;
+    }
+    moveTo(m_current + 1);
+}
+
+void BookTable::gotoBookmark(Bookmark bookmark) {
+    checkBrowseMode();
+    const int index = indexOf(bookmark);
+    if (index < 0)
+        throw platform::Error(QStringLiteral("Kayıt bulunamadı."));
+    moveTo(index);
+}
+
+void BookTable::ensureLoaded() const {
+    if (m_loaded || m_state == TableState::Insert || m_current < 0)
+        return;
+    const Entry& entry = m_records[size_t(m_current)];
+    auto& db = const_cast<SqliteDb&>(m_db);
+    SqliteStatement row(db, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?");
+    row.bind(1, entry.rowid);
+    if (row.step()) {
+        for (int f = 0; f < FieldCount; ++f)
+            m_original[f] = row.columnValue(f);
+    } else {
+        // Removed by another program: show what we knew; a post or delete
+        // will report the conflict.
+        m_original[Konu] = entry.konu;
+        m_original[Altkonu] = entry.altkonu;
+        m_original[Aciklama] = QVariant();
+    }
+    for (int f = 0; f < FieldCount; ++f)
+        m_buffer[f] = m_original[f];
+    m_loaded = true;
+}
+
+int BookTable::fieldIndex(const QString& name) {
+    for (int f = 0; f < FieldCount; ++f)
+        if (name.compare(QLatin1String(fieldNames[f]), Qt::CaseInsensitive) == 0)
+            return f;
+    throw platform::Error(QStringLiteral("%1: alan bulunamadı.").arg(name));
+}
+
+QVariant BookTable::fieldValue(const QString& name) const {
+    const int f = fieldIndex(name);
+    if (!active() || (m_current < 0 && m_state != TableState::Insert))
+        return QVariant();
+    if (m_state != TableState::Insert && !m_loaded) {
+        // Names are known without touching the page.
+        if (f == Konu)
+            return m_records[size_t(m_current)].konu;
+        if (f == Altkonu)
+            return m_records[size_t(m_current)].altkonu;
+        ensureLoaded();
+    }
+    return m_buffer[f];
+}
+
+void BookTable::setFieldValue(const QString& name, const QVariant& value) {
+    const int f = fieldIndex(name);
+    if (!isEditing())
+        throw platform::Error(QStringLiteral("Kayıt düzenleme ya da ekleme durumunda değil."));
+    m_buffer[f] = value;
+    m_modified = true;
+    notifyFieldChanged(f);
+}
+
+void BookTable::edit() {
+    checkActive();
+    if (isEditing())
+        return;
+    if (m_records.empty()) {
+        insert();
+        return;
+    }
+    requireWritable();
+    ensureLoaded();
+    Q_EMIT beforeEdit();
+    m_state = TableState::Edit;
+    m_modified = false;
+    notifyStateChanged();
+}
+
+void BookTable::insert() {
+    checkActive();
+    requireWritable();
+    checkBrowseMode();
+    m_state = TableState::Insert;
+    for (auto& v : m_buffer)
+        v = QVariant();
+    m_modified = false;
+    notifyStateChanged();
+    notifyRecordChanged();
+    Q_EMIT afterInsert();
+    Q_EMIT afterScroll();
+}
+
+void BookTable::raiseConflict() const {
+    throw platform::Error(
+        QStringLiteral("Bu sayfa, okunduktan sonra başka bir program tarafından değiştirilmiş ya "
+                       "da silinmiş. Hiçbir şeyin üzerine yazılmadı; sayfayı yeniden açıp "
+                       "değişiklikleri tekrar yapın."));
+}
+
+void BookTable::post() {
+    checkActive();
+    if (!isEditing())
+        return;
+    updateRecord();
+    const QString konu = m_buffer[Konu].toString();
+    const QString altkonu = m_buffer[Altkonu].toString();
+    const QVariant aciklama =
+        m_buffer[Aciklama].isNull() ? QVariant() : QVariant(m_buffer[Aciklama].toByteArray());
+    if (m_state == TableState::Insert) {
+        SqliteStatement insert(
+            m_db, "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
+        insert.bind(1, konu);
+        insert.bind(2, altkonu);
+        insert.bind(3, aciklama);
+        insert.step();
+        m_records.push_back({m_db.lastInsertRowId(), konu, altkonu});
+        m_indexValid = false;
+        m_current = int(m_records.size()) - 1;
+    } else {
+        SqliteStatement update(m_db, "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, Aciklama = ? "
+                                     "WHERE rowid = ? AND Konu IS ? AND Altkonu IS ? AND "
+                                     "Aciklama IS ?");
+        update.bind(1, konu);
+        update.bind(2, altkonu);
+        update.bind(3, aciklama);
+        update.bind(4, m_records[size_t(m_current)].rowid);
+        for (int f = 0; f < FieldCount; ++f)
+            update.bind(5 + f, m_original[f]);
+        update.step();
+        if (m_db.changes() != 1)
+            raiseConflict();
+        Entry& entry = m_records[size_t(m_current)];
+        entry.konu = konu;
+        entry.altkonu = altkonu;
+    }
+    m_original[Konu] = konu;
+    m_original[Altkonu] = altkonu;
+    m_original[Aciklama] = aciklama;
+    for (int f = 0; f < FieldCount; ++f)
+        m_buffer[f] = m_original[f];
+    m_loaded = true;
+    m_eof = false;
+    m_state = TableState::Browse;
+    m_modified = false;
+    notifyStateChanged();
+    notifyRecordChanged();
+    Q_EMIT afterPost();
+}
+
+void BookTable::cancel() {
+    if (!isEditing())
+        return;
+    const bool wasInsert = m_state == TableState::Insert;
+    m_state = TableState::Browse;
+    m_modified = false;
+    m_loaded = false;
+    notifyStateChanged();
+    notifyRecordChanged();
+    if (wasInsert && m_current >= 0)
+        Q_EMIT afterScroll();
+}
+
+void BookTable::remove() {
+    checkActive();
+    if (m_state == TableState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_records.empty())
+        throw platform::Error(QStringLiteral("Kitapta hiç sayfa yok; silinecek kayıt bulunamadı."));
+    requireWritable();
+    // Pending changes of a page that is about to go are dropped, so that the
+    // page is named by what is stored.
+    cancel();
+    ensureLoaded();
+    Q_EMIT beforeDelete();
+    SqliteStatement del(m_db, "DELETE FROM Sarmalkent WHERE rowid = ? AND Konu IS ? AND "
+                              "Altkonu IS ? AND Aciklama IS ?");
+    del.bind(1, m_records[size_t(m_current)].rowid);
+    for (int f = 0; f < FieldCount; ++f)
+        del.bind(2 + f, m_original[f]);
+    del.step();
+    if (m_db.changes() != 1)
+        raiseConflict();
+    m_records.erase(m_records.begin() + m_current);
+    m_indexValid = false;
+    if (m_current >= int(m_records.size()))
+        m_current = int(m_records.size()) - 1;
+    m_eof = m_records.empty();
+    m_loaded = false;
+    notifyStateChanged();
+    notifyRecordChanged();
+    Q_EMIT afterDelete();
+    Q_EMIT afterScroll();
+}
+
+void BookTable::enableControls() {
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    notifyStateChanged();
+    notifyRecordChanged();
+}
+
+void BookTable::notifyRecordChanged() {
+    if (controlsDisabled())
+        return;
+    const auto sources = m_sources;
+    for (DataSource* source : sources)
+        source->recordChanged();
+}
+
+void BookTable::notifyStateChanged() {
+    if (controlsDisabled())
+        return;
+    const auto sources = m_sources;
+    for (DataSource* source : sources)
+        source->stateChanged();
+}
+
+void BookTable::notifyFieldChanged(int field) {
+    if (controlsDisabled())
+        return;
+    const auto sources = m_sources;
+    for (DataSource* source : sources)
+        source->fieldChanged(QLatin1String(fieldNames[field]));
+}
+
+} // namespace data

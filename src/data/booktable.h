@@ -1,0 +1,136 @@
+#pragma once
+
+#include "data/sqlite.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace data {
+
+class DataSource;
+
+enum class TableState { Closed, Browse, Edit, Insert };
+
+// A bookmark is the record's rowid; 0 means none.
+using Bookmark = qint64;
+
+// The book: table "Sarmalkent" in an SQLCipher file, one record per page with
+// the columns Konu (topic), Altkonu (subtopic) and Aciklama (the page's RTF).
+//
+// Only ids and the two names stay in memory; a page's Aciklama is read when
+// its record becomes current. Records come in rowid order; new records go at
+// the end. Moving or inserting while editing posts a modified record and
+// cancels an unmodified one. Updates and deletes are optimistic: they fail
+// when another program changed or removed the row since it was read.
+class BookTable : public QObject {
+    Q_OBJECT
+public:
+    explicit BookTable(QObject* parent = nullptr);
+    ~BookTable() override;
+
+    // The database file (resolved against the current folder) and its password.
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
+    QString fileName() const { return m_fileName; }
+    void setPassword(const QString& password) { m_password = password; }
+
+    void open();
+    void close();
+    bool active() const { return m_state != TableState::Closed; }
+    TableState state() const { return m_state; }
+    bool isEditing() const { return m_state == TableState::Edit || m_state == TableState::Insert; }
+    bool canModify() const;
+    bool modified() const { return m_modified; }
+
+    void first();
+    void next();
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_records.empty(); }
+    int recordCount() const { return int(m_records.size()); }
+    // 1-based position of the current record; -1 while empty or inserting.
+    int recNo() const;
+
+    Bookmark bookmark() const;
+    void gotoBookmark(Bookmark bookmark);
+
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+    // Field access by name: "Konu", "Altkonu", "Aciklama".
+    QVariant fieldValue(const QString& name) const;
+    QString fieldText(const QString& name) const { return fieldValue(name).toString(); }
+    // The table must be editing or inserting.
+    void setFieldValue(const QString& name, const QVariant& value);
+
+    // While controls are disabled, data sources hear nothing of moves; they
+    // catch up once when controls are enabled again.
+    void disableControls() { ++m_disableCount; }
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // Data sources register here to hear about record, state and field changes.
+    void attach(DataSource* source);
+    void detach(DataSource* source);
+
+Q_SIGNALS:
+    void afterInsert();
+    void beforeEdit();
+    void afterPost();
+    void beforeDelete();
+    void afterDelete();
+    void afterScroll();
+
+private:
+    struct Entry {
+        qint64 rowid;
+        QString konu;
+        QString altkonu;
+    };
+    enum Field { Konu, Altkonu, Aciklama, FieldCount };
+
+    void checkActive() const;
+    void checkBrowseMode();
+    void requireWritable() const;
+    void ensureLoaded() const;
+    void moveTo(int index);
+    int indexOf(Bookmark bookmark);
+    void updateRecord();
+    void notifyRecordChanged();
+    void notifyStateChanged();
+    void notifyFieldChanged(int field);
+    static int fieldIndex(const QString& name);
+    QString describeOpenFailure(int code) const;
+    [[noreturn]] void raiseConflict() const;
+
+    QString m_fileName = QStringLiteral("Data.mdb");
+    QString m_password;
+    SqliteDb m_db;
+    bool m_readOnly = false;
+    TableState m_state = TableState::Closed;
+
+    std::vector<Entry> m_records;
+    QHash<qint64, int> m_indexByRowid;
+    bool m_indexValid = false;
+
+    int m_current = -1;      // index into m_records; kept while inserting
+    bool m_eof = true;
+    bool m_modified = false;
+    // The current record as read (with its storage classes) and as edited.
+    // Read lazily: moving through the table touches no page content.
+    mutable bool m_loaded = false;
+    mutable QVariant m_original[FieldCount];
+    mutable QVariant m_buffer[FieldCount];
+
+    int m_disableCount = 0;
+    QList<DataSource*> m_sources;
+};
+
+} // namespace data

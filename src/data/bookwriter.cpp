@@ -1,0 +1,55 @@
+#include "data/bookwriter.h"
+
+#include "platform/error.h"
+
+#include <QFile>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace data {
+
+BookWriter::BookWriter(const QString& fileName, const QString& password) {
+    QFile::remove(fileName);
+    sqlite3* db = nullptr;
+    const QByteArray path = fileName.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw platform::Error(QStringLiteral("%1 oluşturulamadı.").arg(fileName));
+    }
+    sqlite3_close(db);
+    if (m_db.open(fileName) != SQLITE_OK)
+        throw platform::Error(QStringLiteral("%1 açılamadı.").arg(fileName));
+    m_db.key(password.toUtf8());
+    m_db.exec("CREATE TABLE Sarmalkent (Konu TEXT, Altkonu TEXT, Aciklama BLOB)");
+    m_db.exec("BEGIN");
+    m_insert = std::make_unique<SqliteStatement>(
+        m_db, "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
+}
+
+BookWriter::~BookWriter() {
+    m_insert.reset();
+    if (!m_finished && m_db.isOpen()) {
+        try {
+            m_db.exec("ROLLBACK");
+        } catch (const platform::Error&) {
+        }
+    }
+}
+
+void BookWriter::addPage(const QString& konu, const QString& altkonu, const QByteArray& aciklama) {
+    m_insert->reset();
+    m_insert->bind(1, konu);
+    m_insert->bind(2, altkonu);
+    m_insert->bind(3, aciklama);
+    m_insert->step();
+}
+
+void BookWriter::finish() {
+    m_insert.reset();
+    m_db.exec("COMMIT");
+    m_finished = true;
+    m_db.close();
+}
+
+} // namespace data

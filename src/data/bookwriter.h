@@ -1,0 +1,31 @@
+#pragma once
+
+#include "data/sqlite.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace data {
+
+// Makes a new book file: table "Sarmalkent" with Konu, Altkonu and Aciklama,
+// encrypted with the password (none when empty). Used by the tools that build
+// the sample book and the benchmark books; the program itself never creates
+// a book. An existing file of that name is replaced.
+class BookWriter {
+public:
+    BookWriter(const QString& fileName, const QString& password);
+    ~BookWriter();
+
+    void addPage(const QString& konu, const QString& altkonu, const QByteArray& aciklama);
+    // Commits the pages; without it nothing is kept.
+    void finish();
+
+private:
+    SqliteDb m_db;
+    std::unique_ptr<SqliteStatement> m_insert;
+    bool m_finished = false;
+};
+
+} // namespace data

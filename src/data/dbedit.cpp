@@ -1,0 +1,59 @@
+#include "data/dbedit.h"
+
+#include "data/booktable.h"
+
+namespace data {
+
+DBEdit::DBEdit(const QString& fieldName, QWidget* parent) : QLineEdit(parent), m_link(fieldName) {
+    m_link.onRecordChanged = [this] { loadField(); };
+    m_link.onUpdateData = [this] { updateData(); };
+    m_link.onStateChanged = [this] { setReadOnly(!m_link.canModify()); };
+    connect(this, &QLineEdit::textEdited, this, [this] { edited(); });
+    setReadOnly(true);
+}
+
+void DBEdit::setDataSource(DataSource* source) {
+    m_link.setDataSource(source);
+    setReadOnly(!m_link.canModify());
+    loadField();
+}
+
+void DBEdit::loadField() {
+    m_dirty = false;
+    const QString value = m_link.active() ? m_link.fieldValue().toString() : QString();
+    if (value != text())
+        setText(value);
+}
+
+void DBEdit::edited() {
+    // Going to editing may reload the box (an empty book inserts its first
+    // page); what was typed stays.
+    const QString typed = text();
+    const int position = cursorPosition();
+    if (!m_link.editing())
+        m_link.edit();
+    if (text() != typed) {
+        setText(typed);
+        setCursorPosition(position);
+    }
+    m_dirty = true;
+}
+
+void DBEdit::setModifiedText(const QString& value) {
+    setText(value);
+    edited();
+}
+
+void DBEdit::updateData() {
+    if (!m_dirty || !m_link.editing())
+        return;
+    m_dirty = false;
+    m_link.setFieldValue(text());
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    updateData();
+}
+
+} // namespace data

@@ -1,0 +1,105 @@
+#include "data/dbrichedit.h"
+
+#include "rtf/rtf.h"
+
+namespace data {
+
+DBRichEdit::DBRichEdit(QWidget* parent) : richedit::RichEdit(parent) {
+    m_link.onRecordChanged = [this] { loadField(); };
+    m_link.onUpdateData = [this] { updateData(); };
+    m_link.onStateChanged = [this] { applyReadOnly(); };
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) {
+                if (removed != 0 || added != 0)
+                    contentChanged();
+            });
+    applyReadOnly();
+}
+
+void DBRichEdit::setDataSource(DataSource* source) {
+    m_link.setDataSource(source);
+    loadField();
+}
+
+void DBRichEdit::setDataField(const QString& fieldName) {
+    m_link.setFieldName(fieldName);
+    loadField();
+}
+
+void DBRichEdit::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    applyReadOnly();
+}
+
+void DBRichEdit::applyReadOnly() {
+    QTextEdit::setReadOnly(m_readOnly || !m_link.canModify());
+}
+
+void DBRichEdit::loadField() {
+    applyReadOnly();
+    // The table is switching to editing because of this editor's own change
+    // (an empty book inserts its first page): keep what was just typed.
+    if (m_enteringEdit) {
+        m_loadedBookmark = m_link.active() ? m_link.dataSource()->dataSet()->bookmark() : 0;
+        return;
+    }
+    if (!m_link.active()) {
+        m_loading = true;
+        clear();
+        document()->clearUndoRedoStacks();
+        m_loading = false;
+        m_dirty = false;
+        m_loadedBookmark = 0;
+        m_loadedBytes.clear();
+        return;
+    }
+    BookTable* table = m_link.dataSource()->dataSet();
+    const Bookmark bookmark = table->bookmark();
+    const QByteArray bytes = m_link.fieldValue().toByteArray();
+    // The page shown is already this record's stored content (for instance
+    // right after a post): keep the caret and the undo history.
+    if (!m_dirty && bookmark == m_loadedBookmark && bytes == m_loadedBytes)
+        return;
+    m_loading = true;
+    rtf::read(bytes, document());
+    document()->clearUndoRedoStacks();
+    document()->setModified(false);
+    moveCursor(QTextCursor::Start);
+    m_loading = false;
+    m_dirty = false;
+    m_loadedBookmark = bookmark;
+    m_loadedBytes = bytes;
+}
+
+void DBRichEdit::contentChanged() {
+    if (m_loading)
+        return;
+    m_dirty = true;
+    if (!m_link.active() || m_link.editing())
+        return;
+    m_enteringEdit = true;
+    try {
+        m_link.edit();
+    } catch (...) {
+        m_enteringEdit = false;
+        throw;
+    }
+    m_enteringEdit = false;
+}
+
+void DBRichEdit::updateData() {
+    if (!m_dirty || !m_link.editing())
+        return;
+    const QByteArray bytes = rtf::write(document());
+    m_dirty = false;
+    m_loadedBytes = bytes;
+    m_loadedBookmark = m_link.dataSource()->dataSet()->bookmark();
+    m_link.setFieldValue(bytes);
+}
+
+void DBRichEdit::focusOutEvent(QFocusEvent* event) {
+    richedit::RichEdit::focusOutEvent(event);
+    updateData();
+}
+
+} // namespace data

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data {
+
+// A thin RAII layer over one SQLCipher connection and its statements.
+// Every failure raises platform::Error with the engine's message.
+class SqliteDb {
+public:
+    SqliteDb() = default;
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    // Opens an existing file for reading and writing; never creates one.
+    // Returns the engine's result code (SQLITE_OK on success).
+    int open(const QString& fileName);
+    // Hands the database password to the cipher (never through SQL text).
+    void key(const QByteArray& password);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    bool isReadOnly() const;
+
+    void exec(const char* sql);
+    QString lastError() const;
+    int lastErrorCode() const;
+    int changes() const;
+    qint64 lastInsertRowId() const;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class SqliteStatement {
+public:
+    SqliteStatement(SqliteDb& db, const char* sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // Binds a value keeping its storage class: QString as TEXT, QByteArray as
+    // BLOB, integers as INTEGER, a null QVariant as NULL.
+    void bind(int index, const QVariant& value);
+    // True while a row is available.
+    bool step();
+    void reset();
+
+    qint64 columnInt64(int column) const;
+    QString columnText(int column) const;
+    // The value with its storage class (TEXT → QString, BLOB → QByteArray,
+    // NULL → null QVariant, INTEGER → qint64, REAL → double).
+    QVariant columnValue(int column) const;
+
+private:
+    SqliteDb& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+} // namespace data

@@ -1,0 +1,6 @@
+# The book table, the topic tree and the main window's book work.
+add_executable(bookposter support/bookposter.cpp)
+target_link_libraries(bookposter PRIVATE sarmalkent)
+
+sk_add_test(test_booktable SOURCES unit/book/test_booktable.cpp)
+add_dependencies(test_booktable bookposter)

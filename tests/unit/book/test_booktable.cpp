@@ -1,0 +1,350 @@
+// The book table over an encrypted file: opening and its errors, moving,
+// the record life cycle with its events, optimistic locking, durability.
+
+#include "data/booktable.h"
+#include "data/datasource.h"
+#include "data/sqlite.h"
+#include "platform/error.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <csignal>
+
+using testsupport::Page;
+using testsupport::Workspace;
+
+namespace {
+
+const QString password = QStringLiteral("Sayfa;Kilit");
+
+QList<Page> threePages() {
+    return {{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
+            {"Giriş", "Kurulum", testsupport::rtfPage("iki")},
+            {"Biçim", "Kalın", testsupport::rtfPage("üç")}};
+}
+
+// Records the order of the table's events as short names.
+class EventLog : public QObject {
+public:
+    explicit EventLog(data::BookTable* table) {
+        connect(table, &data::BookTable::afterInsert, this, [this] { names << "afterInsert"; });
+        connect(table, &data::BookTable::beforeEdit, this, [this] { names << "beforeEdit"; });
+        connect(table, &data::BookTable::afterPost, this, [this] { names << "afterPost"; });
+        connect(table, &data::BookTable::beforeDelete, this, [this] { names << "beforeDelete"; });
+        connect(table, &data::BookTable::afterDelete, this, [this] { names << "afterDelete"; });
+        connect(table, &data::BookTable::afterScroll, this, [this] { names << "afterScroll"; });
+    }
+    QStringList names;
+};
+
+QString openError(data::BookTable& table) {
+    try {
+        table.open();
+    } catch (const platform::Error& error) {
+        return error.text();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestBookTable : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openFailures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing file") << "missing" << "bulunamadı";
+        QTest::newRow("wrong password") << "wrong" << "şifresi yanlış";
+        QTest::newRow("no password") << "none" << "şifresi yanlış";
+        QTest::newRow("text file") << "text" << "bir kitap dosyası değil";
+        QTest::newRow("empty file") << "empty" << "bir kitap dosyası değil";
+        QTest::newRow("no Sarmalkent table") << "notable" << "\"Sarmalkent\" tablosu yok";
+    }
+    void openFailures() {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        Workspace ws(password);
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        if (kind == "wrong" || kind == "none") {
+            ws.makeBook(threePages());
+            table.setPassword(kind == "wrong" ? QStringLiteral("Sayfa;kilit") : QString());
+        } else if (kind == "text" || kind == "empty") {
+            QFile file(ws.bookPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == "text")
+                file.write("Bu bir kitap değil, sadece bir metin dosyası.\n");
+        } else if (kind == "notable") {
+            testsupport::makeBook(ws.bookPath(), password, {});
+            data::SqliteDb db;
+            QCOMPARE(db.open(ws.bookPath()), 0);
+            db.key(password.toUtf8());
+            db.exec("DROP TABLE Sarmalkent");
+            db.exec("CREATE TABLE Baska (x)");
+        }
+        const QString message = openError(table);
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Data.mdb")), qPrintable(message));
+        QVERIFY(!table.active());
+        if (kind == "missing")
+            QVERIFY(!QFile::exists(ws.bookPath())); // never created empty
+    }
+
+    void passwordWithQuotesAndSemicolon() {
+        const QString odd = QStringLiteral("a;b'c\"d=e;");
+        Workspace ws(odd);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(odd);
+        QCOMPARE(openError(table), QString());
+        QCOMPARE(table.recordCount(), 3);
+    }
+
+    void movingAndCounting() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        EventLog log(&table);
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.open();
+        QCOMPARE(log.names, QStringList{"afterScroll"});
+        QCOMPARE(table.recNo(), 1);
+        QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Başlarken"));
+        const data::Bookmark first = table.bookmark();
+        table.next();
+        table.next();
+        QCOMPARE(table.recNo(), 3);
+        QVERIFY(!table.eof());
+        table.next();
+        QVERIFY(table.eof());
+        QCOMPARE(table.recNo(), 3);
+        table.gotoBookmark(first);
+        QCOMPARE(table.recNo(), 1);
+        QVERIFY(table.fieldValue("Aciklama").toByteArray().contains("bir"));
+        QCOMPARE(log.names.count("afterScroll"), 4);
+    }
+
+    void emptyBookOpensQuietly() {
+        Workspace ws(password);
+        ws.makeBook({});
+        data::BookTable table;
+        EventLog log(&table);
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.open();
+        QVERIFY(log.names.isEmpty());
+        QCOMPARE(table.recNo(), -1);
+        QCOMPARE(table.recordCount(), 0);
+        // Editing an empty book starts its first page.
+        table.edit();
+        QCOMPARE(table.state(), data::TableState::Insert);
+        QCOMPARE(log.names, (QStringList{"afterInsert", "afterScroll"}));
+    }
+
+    void insertAndPostAppendsAtTheEnd() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        {
+            data::BookTable table;
+            EventLog log(&table);
+            table.setFileName(ws.bookPath());
+            table.setPassword(password);
+            table.open();
+            log.names.clear();
+            table.insert();
+            QCOMPARE(table.recNo(), -1);
+            QCOMPARE(table.recordCount(), 3);
+            table.setFieldValue("Konu", QStringLiteral("Yeni"));
+            table.setFieldValue("Altkonu", QStringLiteral("Sayfa"));
+            table.setFieldValue("Aciklama", testsupport::rtfPage("dört"));
+            table.post();
+            QCOMPARE(log.names, (QStringList{"afterInsert", "afterScroll", "afterPost"}));
+            QCOMPARE(table.recNo(), 4);
+            QCOMPARE(table.recordCount(), 4);
+            QCOMPARE(table.state(), data::TableState::Browse);
+        }
+        data::BookTable again;
+        again.setFileName(ws.bookPath());
+        again.setPassword(password);
+        again.open();
+        QCOMPARE(again.recordCount(), 4);
+        again.next();
+        again.next();
+        again.next();
+        QCOMPARE(again.fieldText("Konu"), QStringLiteral("Yeni"));
+        QVERIFY(again.fieldValue("Aciklama").toByteArray().contains("d\\u246?rt"));
+    }
+
+    void cancelInsertReturnsToTheRecordBefore() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.open();
+        table.next();
+        EventLog log(&table);
+        table.insert();
+        table.setFieldValue("Konu", QStringLiteral("x"));
+        table.cancel();
+        QCOMPARE(table.recNo(), 2);
+        QCOMPARE(table.recordCount(), 3);
+        QCOMPARE(log.names, (QStringList{"afterInsert", "afterScroll", "afterScroll"}));
+    }
+
+    void movingWhileEditingPostsOrCancels() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.open();
+        EventLog log(&table);
+
+        table.edit(); // unmodified: cancelled by the move
+        table.next();
+        QCOMPARE(log.names, (QStringList{"beforeEdit", "afterScroll"}));
+
+        log.names.clear();
+        table.edit();
+        table.setFieldValue("Altkonu", QStringLiteral("Yükleme"));
+        table.first(); // modified: posted by the move
+        QCOMPARE(log.names, (QStringList{"beforeEdit", "afterPost", "afterScroll"}));
+        table.next();
+        QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Yükleme"));
+    }
+
+    void removeRunsItsEvents() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.open();
+        table.next();
+        EventLog log(&table);
+        table.remove();
+        QCOMPARE(log.names, (QStringList{"beforeDelete", "afterDelete", "afterScroll"}));
+        QCOMPARE(table.recordCount(), 2);
+        QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Kalın"));
+
+        // Deleting while inserting only drops the new record.
+        log.names.clear();
+        table.insert();
+        table.remove();
+        QCOMPARE(table.recordCount(), 2);
+        QVERIFY(!log.names.contains("beforeDelete"));
+
+        table.remove();
+        table.remove();
+        QCOMPARE(table.recordCount(), 0);
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.remove());
+    }
+
+    void changesByAnotherProgramAreNotOverwritten() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.open();
+        QVERIFY(!table.fieldValue("Aciklama").toByteArray().isEmpty()); // read the page
+
+        data::SqliteDb other;
+        QCOMPARE(other.open(ws.bookPath()), 0);
+        other.key(password.toUtf8());
+        other.exec("UPDATE Sarmalkent SET Aciklama = 'başkası' WHERE rowid = 1");
+
+        table.edit();
+        table.setFieldValue("Aciklama", QByteArray("benim"));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.post());
+        QCOMPARE(table.state(), data::TableState::Edit);
+        {
+            data::SqliteStatement check(other, "SELECT Aciklama FROM Sarmalkent WHERE rowid = 1");
+            QVERIFY(check.step());
+            QCOMPARE(check.columnText(0), QStringLiteral("başkası"));
+        }
+        table.cancel();
+
+        // A row removed by another program cannot be deleted or stored.
+        table.next();
+        QVERIFY(!table.fieldValue("Aciklama").isNull());
+        other.exec("DELETE FROM Sarmalkent WHERE rowid = 2");
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.remove());
+        QCOMPARE(table.recordCount(), 3);
+    }
+
+    void dataSourceHandsOverBeforeAPost() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.open();
+        data::DataSource source(&table);
+        data::DataLink link(QStringLiteral("Altkonu"));
+        link.setDataSource(&source);
+        QString pending;
+        link.onUpdateData = [&] {
+            if (!pending.isEmpty())
+                link.setFieldValue(pending);
+            pending.clear();
+        };
+        QVERIFY(link.edit());
+        pending = QStringLiteral("Elle yazılan");
+        table.post();
+        QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Elle yazılan"));
+
+        // Turning the source off hands over first, so nothing typed is lost.
+        QVERIFY(link.edit());
+        pending = QStringLiteral("Konu seçilmeden önce");
+        source.setEnabled(false);
+        QVERIFY(table.modified());
+        table.post();
+        QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Konu seçilmeden önce"));
+    }
+
+    void killedProgramKeepsEveryReturnedPost() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        QProcess poster;
+        poster.setProgram(QCoreApplication::applicationDirPath() + "/bookposter");
+        poster.setArguments({ws.bookPath(), password});
+        poster.start();
+        QVERIFY(poster.waitForStarted());
+        QByteArray out;
+        while (out.count('\n') < 40 && poster.state() == QProcess::Running) {
+            poster.waitForReadyRead(5000);
+            out += poster.readAllStandardOutput();
+        }
+        ::kill(pid_t(poster.processId()), SIGKILL);
+        poster.waitForFinished();
+        out += poster.readAllStandardOutput();
+        const QList<QByteArray> lines = out.split('\n');
+        int lastReturned = 0;
+        for (const QByteArray& line : lines)
+            if (!line.isEmpty())
+                lastReturned = line.toInt();
+        QVERIFY(lastReturned >= 40);
+
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.open();
+        QSet<int> stored;
+        for (table.first(); !table.eof(); table.next())
+            stored.insert(table.fieldText("Altkonu").toInt());
+        for (int i = 1; i <= lastReturned; ++i)
+            QVERIFY2(stored.contains(i), qPrintable(QString::number(i)));
+    }
+};
+
+SK_TEST_MAIN(TestBookTable)
+#include "test_booktable.moc"
