@@ -4,3 +4,4 @@ target_link_libraries(bookposter PRIVATE sarmalkent)
 
 sk_add_test(test_booktable SOURCES unit/book/test_booktable.cpp)
 add_dependencies(test_booktable bookposter)
+sk_add_test(test_kitap_book SOURCES gui/book/test_kitap_book.cpp GUI)

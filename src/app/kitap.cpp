@@ -34,6 +34,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     initResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" S a r m a l k e n t   2 . 3"));
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
     setMinimumSize(665, 400);
     resize(815, 481);
     move(185, 203);

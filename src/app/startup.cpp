@@ -27,6 +27,10 @@ template <typename Make> void createStep(platform::Application& app, Make make) 
 int runProgram(int argc, char** argv) {
     // Qt needs its application object before any window.
     platform::Application app(argc, argv);
+    return runStartup(app);
+}
+
+int runStartup(platform::Application& app) {
     initResources();
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
 

@@ -32,6 +32,11 @@ const ButtonInfo kButtons[] = {
     {mbHelp, "Yardım", QMessageBox::HelpRole},
 };
 
+bool& unattended() {
+    static bool value = false;
+    return value;
+}
+
 QList<int>& answers() {
     static QList<int> queue;
     return queue;
@@ -101,6 +106,10 @@ int defaultButton(MsgDlgButtons buttons) {
 // Records the box and takes a queued test answer when there is one.
 bool takeAnswer(const ShownMessage& message, int* answer) {
     shown().append(message);
+    if (answers().isEmpty() && unattended()) {
+        *answer = closeAnswer(message.buttons);
+        return true;
+    }
     if (answers().isEmpty())
         return false;
     *answer = answers().takeFirst();
@@ -163,6 +172,8 @@ int errorReportBox(const QString& text, const QString& caption) {
     const ShownMessage message{caption, text, MsgDlgType::Error, mbOK, true};
     return runBox(message, QMessageBox::Critical, {{mbOK, QStringLiteral("Tamam")}});
 }
+
+void setUnattended(bool value) { unattended() = value; }
 
 void setNextAnswer(int button) {
     answers().append(button);

@@ -53,6 +53,9 @@ struct ShownMessage {
 // Test hook: the next box shown is answered at once with this button, without
 // showing. Answers queue up in call order.
 void setNextAnswer(int button);
+// Test hook: with no queued answer, a box is answered as if closed (Cancel,
+// else No, else OK) instead of waiting for a person. Keeps a test from hanging.
+void setUnattended(bool unattended);
 // Drops answers that were not used.
 void clearAnswers();
 // Boxes shown since the last clearShownMessages().

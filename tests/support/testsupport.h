@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "platform/application.h"
+#include "platform/messagedlg.h"
 
 // Shared helpers for the test executables.
 namespace testsupport {
@@ -52,6 +53,7 @@ private:
         platform::Application app(argc, argv);                                                     \
         app.setTitle(QStringLiteral("Sarmalkent 2.1"));                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        platform::setUnattended(true);                                                             \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

@@ -1,0 +1,309 @@
+// The main window's book work through its real widgets: the first fill, the
+// selection rules, the record counter, storing and deleting pages, the
+// save-or-discard question at closing and the messages of a book that does
+// not open.
+
+#include "app/kitap.h"
+#include "book/topictree.h"
+#include "data/booktable.h"
+#include "data/datasource.h"
+#include "data/dbrichedit.h"
+#include "platform/messagedlg.h"
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+using testsupport::Page;
+using testsupport::Workspace;
+
+namespace {
+
+const QString password = QStringLiteral("Sayfa;Kilit");
+
+QList<Page> fixturePages() {
+    return {{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
+            {"Giriş", "Kurulum", testsupport::rtfPage("iki")},
+            {"Biçim", "Kalın", testsupport::rtfPage("uc")},
+            {"Biçim", "Kitap'ın", testsupport::rtfPage("dort")}};
+}
+
+QString panel(TForm1& form, int index) {
+    auto* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));
+    return label ? label->text() : QStringLiteral("<no panel>");
+}
+
+TopicTree* tree(TForm1& form) { return form.findChild<TopicTree*>(QStringLiteral("TreeView1")); }
+data::DBRichEdit* editor(TForm1& form) {
+    return form.findChild<data::DBRichEdit*>(QStringLiteral("Yazi"));
+}
+
+QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic = QString()) {
+    TopicTree* t = tree(form);
+    for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = t->topLevelItem(i);
+        if (top->text(0) != topic)
+            continue;
+        if (subtopic.isEmpty())
+            return top;
+        for (int j = 0; j < top->childCount(); ++j)
+            if (top->child(j)->text(0) == subtopic)
+                return top->child(j);
+    }
+    return nullptr;
+}
+
+QStringList childTexts(QTreeWidgetItem* parent) {
+    QStringList texts;
+    for (int i = 0; i < parent->childCount(); ++i)
+        texts << parent->child(i)->text(0);
+    return texts;
+}
+
+QStringList topTexts(TForm1& form) {
+    QStringList texts;
+    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i)
+        texts << tree(form)->topLevelItem(i)->text(0);
+    return texts;
+}
+
+void click(TForm1& form, const char* name) {
+    auto* button = form.findChild<QToolButton*>(QLatin1String(name));
+    QVERIFY2(button, name);
+    QVERIFY2(button->isEnabled(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The stored page of a record, read back with a fresh table.
+QByteArray storedPage(const Workspace& ws, const QString& subtopic) {
+    data::BookTable table;
+    table.setFileName(ws.bookPath());
+    table.setPassword(password);
+    table.open();
+    for (table.first(); !table.eof(); table.next())
+        if (table.fieldText("Altkonu") == subtopic)
+            return table.fieldValue("Aciklama").toByteArray();
+    return QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestKitapBook : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        platform::clearAnswers();
+        platform::clearShownMessages();
+    }
+
+    void firstFillSelectsTheFirstSubtopic() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        QCOMPARE(topTexts(form), (QStringList{"Giriş", "Biçim"}));
+        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Başlarken", "Kurulum"}));
+        QCOMPARE(tree(form)->currentItem(), node(form, "Giriş", "Başlarken"));
+        QVERIFY(node(form, "Giriş")->isExpanded());
+        QVERIFY(editor(form)->toPlainText().contains("bir"));
+        QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 4 konu - Gösterilen  1."));
+        QCOMPARE(panel(form, 1), QStringLiteral("1"));
+        QVERIFY(form.PathList.isEmpty());
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    void choosingATopicShowsNoPage() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        tree(form)->setCurrentItem(node(form, "Biçim"));
+        QVERIFY(!form.DataSource1->enabled());
+        QCOMPARE(editor(form)->toPlainText(), QString());
+        QVERIFY(editor(form)->QTextEdit::isReadOnly());
+        // The table stays where it was; "Düzenle" still works on it.
+        QCOMPARE(form.Table1->recNo(), 1);
+        form.UpdateActions();
+        QVERIFY(form.DataSetEdit1->isEnabled());
+
+        tree(form)->setCurrentItem(node(form, "Biçim", "Kalın"));
+        QVERIFY(form.DataSource1->enabled());
+        QVERIFY(editor(form)->toPlainText().contains("uc"));
+        QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 4 konu - Gösterilen  3."));
+        QCOMPARE(panel(form, 1), QStringLiteral("3"));
+    }
+
+    void closingAsksToKeepTypedChanges_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("yes stores") << int(platform::mbYes) << true;
+        QTest::newRow("no discards") << int(platform::mbNo) << false;
+    }
+    void closingAsksToKeepTypedChanges() {
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            editor(form)->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor(form), "Yeni satir");
+            QCOMPARE(form.Table1->state(), data::TableState::Edit);
+            platform::setNextAnswer(answer);
+            QVERIFY(form.close());
+            QCOMPARE(platform::shownMessages().size(), 1);
+            const platform::ShownMessage& box = platform::shownMessages().first();
+            QVERIFY(box.plain);
+            QCOMPARE(box.caption, QStringLiteral("Dikkat !"));
+            QCOMPARE(box.text, QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
+            QCOMPARE(box.buttons, platform::mbYes | platform::mbNo);
+        }
+        const QByteArray stored = storedPage(ws, "Başlarken");
+        QCOMPARE(stored.contains("Yeni satir"), kept);
+        QVERIFY(stored.contains("bir"));
+    }
+
+    void closingWhileBrowsingAsksNothing() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        form.show();
+        QVERIFY(form.close());
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    void deleteAsksWithTheNameQuoted() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        form.show();
+        tree(form)->setCurrentItem(node(form, "Biçim", "Kitap'ın"));
+
+        platform::setNextAnswer(platform::mbNo);
+        click(form, "BtnSil");
+        QCOMPARE(platform::shownMessages().last().text,
+                 QStringLiteral("'Kitap''ın' adlı alt konu silinsin mi?"));
+        QVERIFY(platform::shownMessages().last().type == platform::MsgDlgType::Warning);
+        QCOMPARE(platform::shownMessages().last().buttons, platform::mbYes | platform::mbNo);
+        QCOMPARE(form.Table1->recordCount(), 4);
+
+        platform::setNextAnswer(platform::mbYes);
+        click(form, "BtnSil");
+        QCOMPARE(form.Table1->recordCount(), 3);
+        QCOMPARE(childTexts(node(form, "Biçim")), QStringList{"Kalın"});
+        QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 3 konu - Gösterilen  3."));
+
+        // Deleting a topic's last subtopic removes the topic too.
+        tree(form)->setCurrentItem(node(form, "Biçim", "Kalın"));
+        platform::setNextAnswer(platform::mbYes);
+        click(form, "BtnSil");
+        QCOMPARE(topTexts(form), QStringList{"Giriş"});
+        QCOMPARE(storedPage(ws, "Kalın"), QByteArray("<missing>"));
+    }
+
+    void storingMovesTheNodeLastAndSelectsIt() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        form.show();
+        QTest::keyClicks(editor(form), "Ek ");
+        form.UpdateActions();
+        QVERIFY(form.DataSetPost1->isEnabled());
+        click(form, "BtnKaydet");
+        QCOMPARE(form.Table1->state(), data::TableState::Browse);
+        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Kurulum", "Başlarken"}));
+        QCOMPARE(tree(form)->currentItem(), node(form, "Giriş", "Başlarken"));
+        QVERIFY(storedPage(ws, "Başlarken").contains("Ek "));
+        form.UpdateActions();
+        QVERIFY(!form.DataSetPost1->isEnabled());
+    }
+
+    void choosingAnotherPageStoresTheEditedOne() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        form.show();
+        QTest::keyClicks(editor(form), "Once ");
+        QTreeWidgetItem* chosen = node(form, "Biçim", "Kalın");
+        tree(form)->setCurrentItem(chosen);
+        // The edited page is stored, and the chosen node is selected and shown.
+        QVERIFY(storedPage(ws, "Başlarken").contains("Once "));
+        QCOMPARE(tree(form)->currentItem(), chosen);
+        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
+        QVERIFY(editor(form)->toPlainText().contains("uc"));
+        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Kurulum", "Başlarken"}));
+        QVERIFY(form.DataSource1->enabled());
+    }
+
+    void typedTextSurvivesChoosingATopic() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        form.show();
+        QTest::keyClicks(editor(form), "Sakla ");
+        tree(form)->setCurrentItem(node(form, "Biçim"));
+        QCOMPARE(form.Table1->state(), data::TableState::Edit);
+        platform::setNextAnswer(platform::mbYes);
+        QVERIFY(form.close());
+        QVERIFY(storedPage(ws, "Başlarken").contains("Sakla "));
+    }
+
+    void insertingShowsMinusOne() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        form.Table1->insert();
+        QCOMPARE(panel(form, 1), QStringLiteral("-1"));
+        QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 4 konu - Gösterilen  -1."));
+        form.Table1->cancel();
+        QCOMPARE(panel(form, 1), QStringLiteral("1"));
+    }
+
+    void emptyBookLeavesTheCounterEmpty() {
+        Workspace ws(password);
+        ws.makeBook({});
+        TForm1 form;
+        QCOMPARE(tree(form)->topLevelItemCount(), 0);
+        QCOMPARE(panel(form, 0), QString());
+        QVERIFY(form.DataSource1->enabled());
+        form.Table1->insert();
+        QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 0 konu - Gösterilen  -1."));
+    }
+
+    void bookThatDoesNotOpen_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing") << "missing" << "bulunamadı";
+        QTest::newRow("wrong password") << "wrong" << "şifresi yanlış";
+        QTest::newRow("not a book") << "text" << "bir kitap dosyası değil";
+    }
+    void bookThatDoesNotOpen() {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        Workspace ws(kind == "wrong" ? QStringLiteral("başka") : password);
+        if (kind == "wrong") {
+            testsupport::makeBook(ws.bookPath(), password, fixturePages());
+        } else if (kind == "text") {
+            QFile file(ws.bookPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Standard Jet DB değil, düz metin\n");
+        }
+        TForm1 form;
+        QCOMPARE(platform::shownMessages().size(), 1);
+        const platform::ShownMessage& box = platform::shownMessages().first();
+        QVERIFY(box.type == platform::MsgDlgType::Error);
+        QCOMPARE(box.caption, QStringLiteral("Sarmalkent 2.1"));
+        QVERIFY2(box.text.contains(expected), qPrintable(box.text));
+        QVERIFY2(box.text.contains("Data.mdb"), qPrintable(box.text));
+        QCOMPARE(tree(form)->topLevelItemCount(), 0);
+        QVERIFY(!form.Table1->active());
+        form.UpdateActions();
+        QVERIFY(!form.DataSetEdit1->isEnabled());
+        QVERIFY(!form.DataSetPost1->isEnabled());
+        QVERIFY(form.close());
+    }
+};
+
+SK_TEST_MAIN(TestKitapBook)
+#include "test_kitap_book.moc"
