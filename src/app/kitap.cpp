@@ -186,7 +186,6 @@ void TForm1::createToolBar1() {
     auto* btnYeni = button("BtnYeni", QStringLiteral("Yeni"), 0,
                            QStringLiteral("Yeni konu (Ctrl+N)|Yeni kayıt ekle"));
     connect(btnYeni, &QToolButton::clicked, this, &TForm1::BtnYeniClick);
-    btnYeni->setEnabled(false);
     auto* btnSil = button("BtnSil", QStringLiteral("Sil"), 1, QStringLiteral("Sil |Aktif kaydı sil"));
     connect(btnSil, &QToolButton::clicked, this, &TForm1::BtnSilClick);
     BtnDuzen = button("BtnDuzen", QStringLiteral("Düzenle"), 2,
@@ -266,9 +265,9 @@ void TForm1::createMenus() {
     };
 
     QMenu* dosya = menu("Dosya1", QStringLiteral("Dosya"));
-    item(dosya, "Yeni1", QStringLiteral("Yeni ..."), 0, QStringLiteral("Yeni kayıt ekle"),
-         QKeySequence(Qt::CTRL | Qt::Key_N))
-        ->setEnabled(false);
+    connect(item(dosya, "Yeni1", QStringLiteral("Yeni ..."), 0, QStringLiteral("Yeni kayıt ekle"),
+                 QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, &TForm1::BtnYeniClick);
     connect(item(dosya, "Sil1", QStringLiteral("Sil"), 1, QStringLiteral("Aktif kaydı sil")),
             &QAction::triggered, this, &TForm1::BtnSilClick);
     auto* kaydet1 = item(dosya, "Kaydet1", QStringLiteral("Kaydet"), 3,

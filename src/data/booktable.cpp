@@ -157,6 +157,13 @@ void BookTable::updateRecord() {
         source->updateData();
 }
 
+Bookmark BookTable::find(const QString& konu, const QString& altkonu) const {
+    for (const Entry& entry : m_records)
+        if (entry.konu == konu && entry.altkonu == altkonu)
+            return entry.rowid;
+    return 0;
+}
+
 int BookTable::recNo() const {
     if (m_state == TableState::Insert || m_current < 0)
         return -1;

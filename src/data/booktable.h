@@ -58,6 +58,12 @@ public:
     Bookmark bookmark() const;
     void gotoBookmark(Bookmark bookmark);
 
+    // Stores a pending edit or insert when it holds changes, drops it otherwise.
+    void checkBrowseMode();
+    // The bookmark of the first record with exactly this topic and subtopic,
+    // as stored; 0 when there is none.
+    Bookmark find(const QString& konu, const QString& altkonu) const;
+
     void insert();
     void edit();
     void post();
@@ -97,7 +103,6 @@ private:
     enum Field { Konu, Altkonu, Aciklama, FieldCount };
 
     void checkActive() const;
-    void checkBrowseMode();
     void requireWritable() const;
     void ensureLoaded() const;
     void moveTo(int index);
