@@ -1,0 +1,748 @@
+#include "rtf/rtf.h"
+
+#include "rtf/codepage.h"
+#include "rtf/picture.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <cmath>
+#include <vector>
+
+namespace rtf {
+
+namespace {
+
+int twips(double pixels) {
+    return int(std::lround(std::clamp(pixels * kTwipsPerPixel, -1e7, 1e7)));
+}
+
+bool isSymbolFont(const QString& family) {
+    static const QStringList symbolFonts = {
+        QStringLiteral("Symbol"),      QStringLiteral("Wingdings"), QStringLiteral("Wingdings 2"),
+        QStringLiteral("Wingdings 3"), QStringLiteral("Webdings"),  QStringLiteral("Marlett"),
+        QStringLiteral("MT Extra")};
+    return symbolFonts.contains(family, Qt::CaseInsensitive);
+}
+
+struct CharOut {
+    int font = -1;
+    int halfPoints = -1;
+    int fg = 0;
+    int bg = 0;
+    int underline = 0;
+    int vpos = 0;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool operator==(const CharOut&) const = default;
+};
+
+struct ParaOut {
+    int align = 0;
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    bool slmult = false;
+    bool rtl = false;
+    bool intbl = false;
+    bool pagebb = false;
+    int listStyle = 0;
+    QString listPrefix, listSuffix;
+    QList<QTextOption::Tab> tabs;
+    bool operator==(const ParaOut&) const = default;
+};
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument* document) : m_doc(document) {}
+    QByteArray run();
+
+private:
+    void collect();
+    int fontIndex(const QString& family);
+    int colorIndex(const QBrush& brush);
+    QString familyOf(const QTextCharFormat& f) const;
+    CharOut charOf(const QTextCharFormat& f);
+    ParaOut paraOf(const QTextBlock& block, bool inTable) const;
+
+    void writeFrame(const QTextFrame* frame);
+    void writeTable(const QTextTable* table);
+    void writeBlock(const QTextBlock& block, bool inTable, const char* terminator);
+    void writePara(const ParaOut& p);
+    void writeListGroups(const QTextBlock& block, bool newList);
+    void writeChar(const CharOut& c);
+    void writePicture(const QTextImageFormat& f);
+    void writeHex(const QByteArray& data);
+
+    void word(const char* w) {
+        m_out.append(w);
+        m_delim = true;
+    }
+    void word(const char* w, long long n) {
+        m_out.append(w);
+        m_out.append(QByteArray::number(n));
+        m_delim = true;
+    }
+    void raw(const char* s) {
+        m_out.append(s);
+        m_delim = false;
+    }
+    void text(QStringView s);
+
+    const QTextDocument* m_doc;
+    QByteArray m_out;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
+    int m_symbolFont = -1;
+    std::vector<QColor> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+    CharOut m_char;
+    ParaOut m_para;
+    bool m_paraValid = false;
+    bool m_delim = false;
+    QString m_link;
+    CharOut m_linkSavedChar;
+};
+
+QString Writer::familyOf(const QTextCharFormat& f) const {
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        return families.first();
+    return m_doc->defaultFont().family();
+}
+
+int Writer::fontIndex(const QString& family) {
+    const auto it = m_fontIndex.constFind(family);
+    if (it != m_fontIndex.constEnd())
+        return *it;
+    const int index = int(m_fonts.size());
+    m_fonts.append(family);
+    m_fontIndex.insert(family, index);
+    return index;
+}
+
+int Writer::colorIndex(const QBrush& brush) {
+    if (brush.style() == Qt::NoBrush)
+        return 0;
+    const QRgb rgb = brush.color().rgb() & 0xFFFFFF;
+    const auto it = m_colorIndex.constFind(rgb);
+    if (it != m_colorIndex.constEnd())
+        return *it;
+    m_colors.push_back(QColor(rgb));
+    const int index = int(m_colors.size()); // index 0 is the automatic colour
+    m_colorIndex.insert(rgb, index);
+    return index;
+}
+
+CharOut Writer::charOf(const QTextCharFormat& f) {
+    CharOut c;
+    c.font = fontIndex(familyOf(f));
+    double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : 0;
+    if (points <= 0)
+        points = m_doc->defaultFont().pointSizeF();
+    if (points <= 0)
+        points = 12;
+    c.halfPoints = int(std::lround(std::clamp(points * 2, 2.0, 3276.0)));
+    c.bold = f.fontWeight() > QFont::Medium;
+    c.italic = f.fontItalic();
+    const QTextCharFormat::UnderlineStyle ul = f.underlineStyle();
+    c.underline = ul == QTextCharFormat::SpellCheckUnderline ? 0 : int(ul);
+    c.strike = f.fontStrikeOut();
+    if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        c.vpos = 1;
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        c.vpos = 2;
+    if (f.hasProperty(QTextFormat::ForegroundBrush))
+        c.fg = colorIndex(f.foreground());
+    if (f.hasProperty(QTextFormat::BackgroundBrush))
+        c.bg = colorIndex(f.background());
+    return c;
+}
+
+ParaOut Writer::paraOf(const QTextBlock& block, bool inTable) const {
+    const QTextBlockFormat f = block.blockFormat();
+    ParaOut p;
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignJustify)
+        p.align = 3;
+    else if (a & Qt::AlignHCenter)
+        p.align = 2;
+    else if (a & Qt::AlignRight)
+        p.align = 1;
+    // Qt's own indent steps (of the block and of its list) become part of
+    // the left indent: rich edit knows only the one measure.
+    double left = f.leftMargin() + f.indent() * m_doc->indentWidth();
+    if (const QTextList* list = block.textList())
+        left += list->format().indent() * m_doc->indentWidth();
+    p.li = twips(left);
+    p.ri = twips(f.rightMargin());
+    p.fi = twips(f.textIndent());
+    p.sb = twips(f.topMargin());
+    p.sa = twips(f.bottomMargin());
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        p.sl = int(std::lround(f.lineHeight() * 2.4));
+        p.slmult = true;
+        break;
+    case QTextBlockFormat::FixedHeight:
+        p.sl = -twips(f.lineHeight());
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        p.sl = twips(f.lineHeight());
+        break;
+    default:
+        break;
+    }
+    p.rtl = f.layoutDirection() == Qt::RightToLeft;
+    p.intbl = inTable;
+    p.pagebb =
+        block.blockNumber() == 0 && (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    p.tabs = f.tabPositions();
+    if (const QTextList* list = block.textList()) {
+        const QTextListFormat lf = list->format();
+        p.listStyle = int(lf.style());
+        if (p.listStyle == QTextListFormat::ListCircle ||
+            p.listStyle == QTextListFormat::ListSquare)
+            p.listStyle = QTextListFormat::ListDisc;
+        if (p.listStyle != QTextListFormat::ListDisc) {
+            p.listPrefix = lf.numberPrefix();
+            p.listSuffix = lf.numberSuffix();
+        }
+    }
+    return p;
+}
+
+void Writer::collect() {
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        bool any = false;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid())
+                continue;
+            const QTextCharFormat f = frag.charFormat();
+            if (f.isImageFormat())
+                continue;
+            charOf(f);
+            any = true;
+        }
+        if (!any)
+            charOf(b.charFormat());
+        if (const QTextList* list = b.textList()) {
+            const int style = list->format().style();
+            if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                 style == QTextListFormat::ListSquare) &&
+                m_symbolFont < 0)
+                m_symbolFont = fontIndex(QStringLiteral("Symbol"));
+        }
+    }
+    if (m_fonts.isEmpty())
+        fontIndex(m_doc->defaultFont().family());
+}
+
+void Writer::text(QStringView s) {
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c >= 0x20 && c < 0x80) {
+            if (c == u'\\' || c == u'{' || c == u'}') {
+                const char escaped[3] = {'\\', char(c), 0};
+                raw(escaped);
+                continue;
+            }
+            if (m_delim) {
+                m_out.append(' ');
+                m_delim = false;
+            }
+            m_out.append(char(c));
+            continue;
+        }
+        switch (c) {
+        case u'\t':
+            word("\\tab");
+            continue;
+        case 0x2028:
+            word("\\line");
+            continue;
+        case QChar::ObjectReplacementCharacter:
+        case QChar::ParagraphSeparator:
+        case 0xFDD0:
+        case 0xFDD1:
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20)
+            continue;
+        if (const unsigned char b = detail::encode1254(c)) {
+            static const char hex[] = "0123456789abcdef";
+            const char escaped[5] = {'\\', '\'', hex[b >> 4], hex[b & 15], 0};
+            raw(escaped);
+            continue;
+        }
+        // Outside the code page: the character itself, then '?' for readers
+        // that do not know \u.
+        m_out.append("\\u");
+        m_out.append(QByteArray::number(int(int16_t(c))));
+        m_out.append('?');
+        m_delim = false;
+    }
+}
+
+void Writer::writeChar(const CharOut& c) {
+    CharOut& o = m_char;
+    if (c.font != o.font)
+        word("\\f", c.font);
+    if (c.halfPoints != o.halfPoints)
+        word("\\fs", c.halfPoints);
+    if (c.bold != o.bold)
+        word(c.bold ? "\\b" : "\\b0");
+    if (c.italic != o.italic)
+        word(c.italic ? "\\i" : "\\i0");
+    if (c.underline != o.underline) {
+        switch (c.underline) {
+        case 0:
+            word("\\ulnone");
+            break;
+        case QTextCharFormat::DotLine:
+            word("\\uld");
+            break;
+        case QTextCharFormat::DashUnderline:
+            word("\\uldash");
+            break;
+        case QTextCharFormat::DashDotLine:
+            word("\\uldashd");
+            break;
+        case QTextCharFormat::DashDotDotLine:
+            word("\\uldashdd");
+            break;
+        case QTextCharFormat::WaveUnderline:
+            word("\\ulwave");
+            break;
+        default:
+            word("\\ul");
+            break;
+        }
+    }
+    if (c.strike != o.strike)
+        word(c.strike ? "\\strike" : "\\strike0");
+    if (c.vpos != o.vpos)
+        word(c.vpos == 1 ? "\\sub" : c.vpos == 2 ? "\\super" : "\\nosupersub");
+    if (c.fg != o.fg)
+        word("\\cf", c.fg);
+    if (c.bg != o.bg)
+        word("\\highlight", c.bg);
+    o = c;
+}
+
+void Writer::writePara(const ParaOut& p) {
+    word("\\pard");
+    if (p.intbl)
+        word("\\intbl");
+    if (p.rtl)
+        word("\\rtlpar");
+    if (p.pagebb)
+        word("\\pagebb");
+    static const char* const aligns[] = {nullptr, "\\qr", "\\qc", "\\qj"};
+    if (p.align)
+        word(aligns[p.align]);
+    if (p.fi)
+        word("\\fi", p.fi);
+    if (p.li)
+        word("\\li", p.li);
+    if (p.ri)
+        word("\\ri", p.ri);
+    if (p.sb)
+        word("\\sb", p.sb);
+    if (p.sa)
+        word("\\sa", p.sa);
+    if (p.sl) {
+        word("\\sl", p.sl);
+        word("\\slmult", p.slmult ? 1 : 0);
+    }
+    for (const QTextOption::Tab& tab : p.tabs) {
+        if (tab.type == QTextOption::RightTab)
+            word("\\tqr");
+        else if (tab.type == QTextOption::CenterTab)
+            word("\\tqc");
+        else if (tab.type == QTextOption::DelimiterTab)
+            word("\\tqdec");
+        word("\\tx", twips(tab.position));
+    }
+}
+
+void Writer::writeListGroups(const QTextBlock& block, bool newList) {
+    const QTextList* list = block.textList();
+    const QTextListFormat lf = list->format();
+    const int style = m_para.listStyle;
+    if (style == QTextListFormat::ListDisc) {
+        raw("{\\pntext");
+        word("\\f", m_symbolFont);
+        raw("\\'B7");
+        word("\\tab");
+        raw("}");
+        if (newList) {
+            raw("{\\*\\pn");
+            word("\\pnlvlblt");
+            word("\\pnf", m_symbolFont);
+            word("\\pnindent0");
+            raw("{\\pntxtb\\'B7}}");
+        }
+        return;
+    }
+    raw("{\\pntext");
+    word("\\f0");
+    text(list->itemText(block));
+    word("\\tab");
+    raw("}");
+    if (!newList)
+        return;
+    raw("{\\*\\pn");
+    word("\\pnlvlbody");
+    word("\\pnf0");
+    word("\\pnindent0");
+    const int start = lf.hasProperty(ListStart) ? lf.intProperty(ListStart) : 1;
+    word("\\pnstart", start + list->itemNumber(block));
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha:
+        word("\\pnlcltr");
+        break;
+    case QTextListFormat::ListUpperAlpha:
+        word("\\pnucltr");
+        break;
+    case QTextListFormat::ListLowerRoman:
+        word("\\pnlcrm");
+        break;
+    case QTextListFormat::ListUpperRoman:
+        word("\\pnucrm");
+        break;
+    default:
+        word("\\pndec");
+        break;
+    }
+    if (!lf.numberSuffix().isEmpty()) {
+        raw("{");
+        word("\\pntxta");
+        text(lf.numberSuffix());
+        raw("}");
+    }
+    if (!lf.numberPrefix().isEmpty()) {
+        raw("{");
+        word("\\pntxtb");
+        text(lf.numberPrefix());
+        raw("}");
+    }
+    raw("}");
+}
+
+void Writer::writeHex(const QByteArray& data) {
+    static const char hex[] = "0123456789abcdef";
+    const qsizetype lines = (data.size() + 63) / 64;
+    const qsizetype start = m_out.size();
+    m_out.resize(start + data.size() * 2 + lines * 2 + 2);
+    char* out = m_out.data() + start;
+    *out++ = '\r';
+    *out++ = '\n';
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(data.constData());
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        *out++ = hex[in[i] >> 4];
+        *out++ = hex[in[i] & 15];
+        if ((i & 63) == 63 || i + 1 == data.size()) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+    }
+    m_out.resize(out - m_out.data());
+    m_delim = false;
+}
+
+void Writer::writePicture(const QTextImageFormat& f) {
+    const detail::Picture p = detail::pictureOf(m_doc, f);
+    const bool object = f.hasProperty(ObjectData) || f.hasProperty(ObjectClass);
+    if (!object && p.data.isEmpty() && p.type.isEmpty())
+        return;
+    if (object) {
+        raw("{\\object");
+        QString type = f.stringProperty(ObjectType);
+        static const QStringList types = {QStringLiteral("objemb"),     QStringLiteral("objlink"),
+                                          QStringLiteral("objautlink"), QStringLiteral("objsub"),
+                                          QStringLiteral("objpub"),     QStringLiteral("objicemb"),
+                                          QStringLiteral("objhtml"),    QStringLiteral("objocx")};
+        if (!types.contains(type))
+            type = QStringLiteral("objemb");
+        m_out.append('\\');
+        m_out.append(type.toLatin1());
+        m_delim = true;
+        const QString className = f.stringProperty(ObjectClass);
+        if (!className.isEmpty()) {
+            raw("{\\*\\objclass");
+            m_delim = true;
+            text(className);
+            raw("}");
+        }
+        word("\\objw", f.intProperty(ObjectWidth));
+        word("\\objh", f.intProperty(ObjectHeight));
+        raw("{\\*\\objdata");
+        writeHex(f.property(ObjectData).toByteArray());
+        raw("}");
+        if (p.type.isEmpty() && p.data.isEmpty()) {
+            raw("}");
+            return;
+        }
+        raw("{\\result");
+    }
+    raw("{\\pict");
+    static const QStringList types = {QStringLiteral("pngblip"),  QStringLiteral("jpegblip"),
+                                      QStringLiteral("emfblip"),  QStringLiteral("wmetafile"),
+                                      QStringLiteral("dibitmap"), QStringLiteral("wbitmap"),
+                                      QStringLiteral("macpict"),  QStringLiteral("pmmetafile")};
+    if (types.contains(p.type)) {
+        m_out.append('\\');
+        m_out.append(p.type.toLatin1());
+        if (p.type == QLatin1String("wmetafile") || p.type == QLatin1String("dibitmap") ||
+            p.type == QLatin1String("wbitmap") || p.type == QLatin1String("pmmetafile"))
+            m_out.append(QByteArray::number(p.typeParameter));
+        m_delim = true;
+    }
+    if (p.type == QLatin1String("wbitmap")) {
+        word("\\wbmbitspixel", p.bitsPerPixel);
+        word("\\wbmplanes", p.planes);
+        word("\\wbmwidthbytes", p.widthBytes);
+    }
+    word("\\picw", p.pixelWidth);
+    word("\\pich", p.pixelHeight);
+    if (p.goalWidth > 0)
+        word("\\picwgoal", p.goalWidth);
+    if (p.goalHeight > 0)
+        word("\\pichgoal", p.goalHeight);
+    if (p.scaleX != 100)
+        word("\\picscalex", p.scaleX);
+    if (p.scaleY != 100)
+        word("\\picscaley", p.scaleY);
+    writeHex(p.data);
+    raw("}");
+    if (object)
+        raw("}}");
+}
+
+void Writer::writeBlock(const QTextBlock& block, bool inTable, const char* terminator) {
+    const ParaOut p = paraOf(block, inTable);
+    const QTextList* list = block.textList();
+    bool newList = false;
+    if (list) {
+        const QTextBlock previous = block.previous();
+        newList = !previous.isValid() || previous.textList() != list || !m_paraValid;
+    }
+    // \pard ends the numbering too, so the \pn group follows every \pard.
+    const bool pard = !m_paraValid || !(p == m_para) || newList;
+    if (pard) {
+        writePara(p);
+        m_para = p;
+        m_paraValid = true;
+    }
+    if (list)
+        writeListGroups(block, pard);
+
+    bool empty = true;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (!frag.isValid())
+            continue;
+        empty = false;
+        const QTextCharFormat f = frag.charFormat();
+        const QString href = f.isAnchor() ? f.anchorHref() : QString();
+        if (href != m_link) {
+            if (!m_link.isEmpty()) {
+                raw("}}}");
+                m_char = m_linkSavedChar;
+            }
+            m_link = href;
+            if (!href.isEmpty()) {
+                m_linkSavedChar = m_char;
+                raw("{\\field{\\*\\fldinst{");
+                m_delim = false;
+                QString code = QStringLiteral("HYPERLINK \"");
+                for (const QChar c : href) {
+                    if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+                        code += QLatin1Char('\\');
+                    code += c;
+                }
+                code += QLatin1Char('"');
+                text(code);
+                raw("}}{\\fldrslt{");
+            }
+        }
+        if (f.isImageFormat()) {
+            const QString fragText = frag.text();
+            for (qsizetype i = 0; i < fragText.size(); ++i)
+                writePicture(f.toImageFormat());
+            continue;
+        }
+        writeChar(charOf(f));
+        text(frag.text());
+    }
+    if (!m_link.isEmpty()) {
+        raw("}}}");
+        m_char = m_linkSavedChar;
+        m_link.clear();
+    }
+    if (empty)
+        writeChar(charOf(block.charFormat()));
+    if (terminator)
+        word(terminator);
+}
+
+void Writer::writeTable(const QTextTable* table) {
+    const QTextTableFormat tf = table->format();
+    const int gap = twips(tf.cellPadding());
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    const int columns = table->columns();
+    // Columns without a fixed width share what is left of a 6.5 inch line.
+    int fixed = 0, free = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
+            fixed += twips(widths[c].rawValue());
+        else
+            ++free;
+    }
+    const int share = free ? std::max((9360 - fixed) / free, 360) : 0;
+    for (int r = 0; r < table->rows(); ++r) {
+        word("\\trowd");
+        word("\\trgaph", gap);
+        word("\\trleft", -gap);
+        if (tf.alignment() & Qt::AlignHCenter)
+            word("\\trqc");
+        else if (tf.alignment() & Qt::AlignRight)
+            word("\\trqr");
+        int edge = -gap;
+        for (int c = 0; c < columns; ++c) {
+            if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
+                edge += twips(widths[c].rawValue());
+            else if (c < widths.size() && widths[c].type() == QTextLength::PercentageLength)
+                edge += int(9360 * widths[c].rawValue() / 100);
+            else
+                edge += share;
+            word("\\cellx", edge);
+        }
+        m_out.append("\r\n");
+        m_delim = false;
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (!cell.isValid() || cell.row() != r || cell.column() != c) {
+                // Covered by a spanning cell: an empty cell.
+                ParaOut p;
+                p.intbl = true;
+                if (!m_paraValid || !(p == m_para)) {
+                    writePara(p);
+                    m_para = p;
+                    m_paraValid = true;
+                }
+                word("\\cell");
+                continue;
+            }
+            const QTextFrame::iterator end = cell.end();
+            std::vector<QTextBlock> blocks;
+            for (QTextFrame::iterator it = cell.begin(); it != end; ++it) {
+                if (it.currentFrame()) {
+                    // A table inside a cell: its paragraphs go into this cell.
+                    const QTextFrame* inner = it.currentFrame();
+                    for (QTextBlock b = m_doc->findBlock(inner->firstPosition());
+                         b.isValid() && b.position() < inner->lastPosition(); b = b.next())
+                        blocks.push_back(b);
+                } else {
+                    blocks.push_back(it.currentBlock());
+                }
+            }
+            for (size_t i = 0; i < blocks.size(); ++i)
+                writeBlock(blocks[i], true, i + 1 == blocks.size() ? "\\cell" : "\\par");
+            if (blocks.empty())
+                word("\\cell");
+        }
+        word("\\row");
+        m_out.append("\r\n");
+        m_delim = false;
+    }
+}
+
+void Writer::writeFrame(const QTextFrame* frame) {
+    const QTextBlock last = m_doc->lastBlock();
+    for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame* child = it.currentFrame()) {
+            if (const auto* table = qobject_cast<const QTextTable*>(child))
+                writeTable(table);
+            else
+                writeFrame(child);
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid())
+            continue;
+        const QTextBlock next = block.next();
+        // Qt keeps an empty paragraph in front of a table at the very start;
+        // it is not part of the page.
+        if (block.blockNumber() == 0 && block.length() <= 1 && next.isValid() &&
+            QTextCursor(next).currentTable())
+            continue;
+        if (block == last) {
+            writeBlock(block, false, nullptr);
+        } else {
+            const bool page = next.isValid() && (next.blockFormat().pageBreakPolicy() &
+                                                 QTextFormat::PageBreak_AlwaysBefore);
+            writeBlock(block, false, page ? "\\page" : "\\par");
+            m_out.append("\r\n");
+            m_delim = false;
+        }
+    }
+}
+
+QByteArray Writer::run() {
+    collect();
+    // The body first: it may add fonts and colours the collecting pass did
+    // not meet (say in list markers); then the header in front of it.
+    m_out.reserve(1024);
+    writeFrame(m_doc->rootFrame());
+    const QByteArray body = m_out;
+
+    QByteArray out;
+    out.reserve(body.size() + 512);
+    m_out.clear();
+    m_out.append("{\\rtf1\\ansi\\ansicpg1254\\deff0\\deflang1055{\\fonttbl");
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        raw("{");
+        word("\\f", i);
+        word("\\fnil");
+        word(isSymbolFont(m_fonts[i]) ? "\\fcharset2" : "\\fcharset162");
+        QString name = m_fonts[i];
+        name.remove(QLatin1Char(';'));
+        text(name);
+        raw(";}");
+    }
+    raw("}\r\n");
+    if (!m_colors.empty()) {
+        raw("{\\colortbl ;");
+        for (const QColor& c : m_colors) {
+            word("\\red", c.red());
+            word("\\green", c.green());
+            word("\\blue", c.blue());
+            raw(";");
+        }
+        raw("}\r\n");
+    }
+    raw("\\viewkind4\\uc1");
+    out = m_out;
+    out.append(body);
+    out.append("}\r\n");
+    return out;
+}
+
+} // namespace
+
+QByteArray write(const QTextDocument* document) {
+    if (!document)
+        return {};
+    return Writer(document).run();
+}
+
+} // namespace rtf

@@ -1,0 +1,15 @@
+# The RTF codec's tests link the codec alone, so they build and run whatever
+# state the rest of the program is in.
+set(rtf_test_env "QT_QPA_PLATFORM=offscreen" "LANG=tr_TR.UTF-8" "LC_ALL=tr_TR.UTF-8"
+                 "SK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+
+add_library(rtf_testsupport STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/unit/rtf/rtftest.h
+    ${CMAKE_CURRENT_LIST_DIR}/unit/rtf/rtftest.cpp)
+target_link_libraries(rtf_testsupport PUBLIC skrtf Qt6::Test)
+target_compile_definitions(rtf_testsupport PRIVATE SK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+add_executable(tst_rtf ${CMAKE_CURRENT_LIST_DIR}/unit/rtf/tst_rtf.cpp)
+target_link_libraries(tst_rtf PRIVATE rtf_testsupport)
+add_test(NAME tst_rtf COMMAND tst_rtf)
+set_tests_properties(tst_rtf PROPERTIES ENVIRONMENT "${rtf_test_env}" TIMEOUT 600)
