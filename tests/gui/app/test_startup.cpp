@@ -1,0 +1,144 @@
+// The start-up sequence with its password gate, through the real windows:
+// protection off, on without a password, a wrong then the right password,
+// and a refused gate that ends the program without writing anything.
+
+#include "app/getpassu.h"
+#include "app/kitap.h"
+#include "app/passwordstore.h"
+#include "app/startup.h"
+#include "testsupport.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using testsupport::Workspace;
+
+namespace {
+
+const QString password = QStringLiteral("Sayfa;Kilit");
+
+template <typename T> T* visibleTopLevel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+QByteArray fileBytes(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// Plays the user's part: answers the password dialog with the given entries,
+// one per showing of "Tamam" (or cancels when the entry is null), then closes
+// the main window once the main loop runs.
+class User : public QObject {
+public:
+    explicit User(QStringList entries) : m_entries(std::move(entries)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
+        m_timer.start(20);
+    }
+    int dialogsSeen = 0;
+    bool mainWindowSeen = false;
+
+private:
+    void step() {
+        if (auto* dialog = visibleTopLevel<TGetPassWdFrm>()) {
+            if (m_entries.isEmpty())
+                return;
+            if (dialog != m_lastDialog) {
+                m_lastDialog = dialog;
+                ++dialogsSeen;
+            }
+            const QString entry = m_entries.takeFirst();
+            if (entry.isNull()) {
+                QTest::mouseClick(dialog->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+                return;
+            }
+            auto* box = dialog->findChild<QLineEdit*>("Edit1");
+            box->clear();
+            QTest::keyClicks(box, entry);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+            return;
+        }
+        if (auto* form = visibleTopLevel<TForm1>(); form && m_entries.isEmpty() &&
+                                                    !QApplication::activeModalWidget()) {
+            mainWindowSeen = true;
+            form->close();
+        }
+    }
+
+    QStringList m_entries;
+    QTimer m_timer;
+    TGetPassWdFrm* m_lastDialog = nullptr;
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        platform::clearAnswers();
+        platform::clearShownMessages();
+    }
+
+    void protectionOffAsksNothing() {
+        Workspace ws(password);
+        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
+        WriteProtectionActive(false);
+        WritePassword(QStringLiteral("Gizli"));
+        User user({});
+        QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QCOMPARE(user.dialogsSeen, 0);
+        QVERIFY(user.mainWindowSeen);
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    void protectionOnWithoutPasswordTakesAnEmptyEntry() {
+        Workspace ws(password);
+        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
+        WriteProtectionActive(true);
+        User user({QStringLiteral("")});
+        QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QCOMPARE(user.dialogsSeen, 1);
+        QVERIFY(user.mainWindowSeen);
+    }
+
+    void wrongThenRightPassword() {
+        Workspace ws(password);
+        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
+        WriteProtectionActive(true);
+        WritePassword(QStringLiteral("Gizli"));
+        User user({QStringLiteral("gizli"), QStringLiteral("Gizli")});
+        QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QVERIFY(user.mainWindowSeen);
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QCOMPARE(platform::shownMessages().first().text, QStringLiteral("Geçersiz şifre."));
+        QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+    }
+
+    void refusedGateEndsWithoutWriting() {
+        Workspace ws(password);
+        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
+        WriteProtectionActive(true);
+        WritePassword(QStringLiteral("Gizli"));
+        const QByteArray ini = fileBytes(ws.iniPath());
+        const QByteArray winIni = fileBytes(ws.winIniPath());
+        const QByteArray book = fileBytes(ws.bookPath());
+        User user({QString()});
+        QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QCOMPARE(user.dialogsSeen, 1);
+        QVERIFY(!user.mainWindowSeen);
+        QVERIFY(platform::shownMessages().isEmpty());
+        QCOMPARE(fileBytes(ws.iniPath()), ini);
+        QCOMPARE(fileBytes(ws.winIniPath()), winIni);
+        QCOMPARE(fileBytes(ws.bookPath()), book);
+        QVERIFY(!visibleTopLevel<TForm1>());
+    }
+};
+
+SK_TEST_MAIN(TestStartup)
+#include "test_startup.moc"
