@@ -210,7 +210,8 @@ ParaOut Writer::paraOf(const QTextBlock& block, bool inTable) const {
             p.listStyle = QTextListFormat::ListDisc;
         if (p.listStyle != QTextListFormat::ListDisc) {
             p.listPrefix = lf.numberPrefix();
-            p.listSuffix = lf.numberSuffix();
+            p.listSuffix = lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix()
+                                                                         : QStringLiteral(".");
         }
     }
     return p;
@@ -422,10 +423,13 @@ void Writer::writeListGroups(const QTextBlock& block, bool newList) {
         word("\\pndec");
         break;
     }
-    if (!lf.numberSuffix().isEmpty()) {
+    // Qt puts a full stop after the number unless told otherwise.
+    const QString suffix =
+        lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QStringLiteral(".");
+    if (!suffix.isEmpty()) {
         raw("{");
         word("\\pntxta");
-        text(lf.numberSuffix());
+        text(suffix);
         raw("}");
     }
     if (!lf.numberPrefix().isEmpty()) {
