@@ -1,0 +1,11 @@
+# Start-up on big books: the generator, the probe and the benchmark.
+find_package(benchmark REQUIRED)
+add_library(sk_bigbook STATIC bigbook.h bigbook.cpp)
+target_link_libraries(sk_bigbook PUBLIC sarmalkent)
+add_executable(makebigbook makebigbook.cpp)
+target_link_libraries(makebigbook PRIVATE sk_bigbook)
+add_executable(startup_probe startup_probe.cpp)
+target_link_libraries(startup_probe PRIVATE sarmalkent Qt6::Test)
+add_executable(bench_startup bench_startup.cpp)
+target_link_libraries(bench_startup PRIVATE sk_bigbook benchmark::benchmark)
+add_dependencies(bench_startup startup_probe)
