@@ -1881,7 +1881,11 @@ QString decodePlainText(const QByteArray& bytes) {
     return detail::decode1254(bytes);
 }
 
+} // namespace
+
 void readPlainText(const QByteArray& bytes, QTextDocument* document) {
+    if (!document)
+        return;
     QString text = decodePlainText(bytes);
     // Line ends of any platform; other control characters are not text.
     QString clean;
@@ -1898,10 +1902,11 @@ void readPlainText(const QByteArray& bytes, QTextDocument* document) {
             clean.append(*s);
         }
     }
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
     document->setPlainText(clean);
+    document->setUndoRedoEnabled(undo);
 }
-
-} // namespace
 
 bool isRtf(const QByteArray& bytes) {
     qsizetype i = 0;

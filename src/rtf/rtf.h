@@ -27,11 +27,14 @@ class QTextImageFormat;
 //   \page, \pagebb       pageBreakPolicy PageBreak_AlwaysBefore on the next block
 //   \rtlpar              layoutDirection RightToLeft
 // An empty paragraph keeps its character format (size of the empty line) as
-// the block's char format.
+// the block's char format. Qt's own indent steps (QTextBlockFormat::indent
+// and QTextListFormat::indent, times the document's indentWidth) are written
+// as part of \li, so they come back as leftMargin.
 //
 // Bullets and numbering (QTextList): a bulleted paragraph is a list item with
 // style ListDisc; numbered ones ListDecimal, ListLowerAlpha, ListUpperAlpha,
-// ListLowerRoman or ListUpperRoman, with start, number prefix and suffix. The
+// ListLowerRoman or ListUpperRoman, with number prefix and suffix (the number
+// of the first item is the ListStart property below). The
 // list format's indent is 0: the paragraph's own margins place the text, as
 // in the Windows rich edit control; the marker stands left of the first line.
 // Lists read from rich edit (\pn) hold one run of consecutive paragraphs;
@@ -71,6 +74,11 @@ namespace rtf {
 // mark, otherwise Windows-1254). Never throws, whatever the input. The undo
 // history is cleared.
 void read(const QByteArray& bytes, QTextDocument* document);
+
+// Replaces the document's content with the bytes read as plain text, RTF or
+// not (for ".txt" files): UTF-8 when valid, UTF-16 with a byte-order mark,
+// otherwise Windows-1254. Line ends of any platform.
+void readPlainText(const QByteArray& bytes, QTextDocument* document);
 
 // The document as RTF in the form the Windows rich edit control writes.
 QByteArray write(const QTextDocument* document);

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void readsFixtureText();
     void plainTextFallback_data();
     void plainTextFallback();
+    void textFilesStayPlain();
     void characterFormats();
     void paragraphFormats();
     void richEditBullets();
@@ -211,6 +212,13 @@ void TestRtf::plainTextFallback() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(textOf(bytes), text);
+}
+
+void TestRtf::textFilesStayPlain() {
+    // A ".txt" file is read as text even when it holds RTF.
+    QTextDocument doc;
+    rtf::readPlainText(QByteArray("{\\rtf1 \\b x}\r\n\xfe"), &doc);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("{\\rtf1 \\b x}\nş"));
 }
 
 void TestRtf::characterFormats() {
