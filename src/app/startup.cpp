@@ -4,6 +4,7 @@
 #include "app/passwordstore.h"
 #include "app/resources.h"
 #include "app/splash.h"
+#include "book/baslik.h"
 #include "platform/application.h"
 #include "platform/error.h"
 
@@ -44,7 +45,15 @@ int runStartup(platform::Application& app) {
     std::unique_ptr<TForm1> form1;
     splash->setProgress(1);
     createStep(app, [&] { form1 = std::make_unique<TForm1>(); });
+    // The dialog works on the main window's table: it is made after the
+    // window and, declared after it, destroyed before it.
+    std::unique_ptr<TFrmBaslik> frmBaslik;
     splash->setProgress(2);
+    if (form1)
+        createStep(app, [&] {
+            frmBaslik = std::make_unique<TFrmBaslik>(form1->Table1);
+            FrmBaslik = frmBaslik.get();
+        });
     splash->setProgress(3);
     splash->setProgress(4);
     splash->setProgress(5);

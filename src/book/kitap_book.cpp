@@ -4,6 +4,7 @@
 
 #include "app/inifile.h"
 #include "app/kitap.h"
+#include "book/baslik.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
 #include "data/datasource.h"
@@ -176,7 +177,16 @@ void TForm1::BtnSilClick() {
         Table1->remove();
 }
 
-void TForm1::BtnYeniClick() {}
+void TForm1::BtnYeniClick() {
+    if (!FrmBaslik)
+        return;
+    // Closing the dialog drops whatever is pending on the table. The page
+    // typed in the editor is stored first (or, unchanged, dropped), as moving
+    // to another page would, so that only the dialog's own work can be lost.
+    if (Table1->active())
+        Table1->checkBrowseMode();
+    FrmBaslik->exec();
+}
 
 void TForm1::UpdateActions() {
     const bool open = Table1->active() && Table1->canModify();
