@@ -1500,7 +1500,9 @@ QTextBlockFormat Reader::blockFormat(const ParaProps& p) {
         f.setLeftMargin(p.li / kTwipsPerPixel);
     if (p.ri)
         f.setRightMargin(p.ri / kTwipsPerPixel);
-    if (p.fi)
+    if (p.fi && p.list != ListSource::None && p.fi < 0)
+        f.setProperty(ListFirstIndent, p.fi);
+    else if (p.fi)
         f.setTextIndent(p.fi / kTwipsPerPixel);
     if (p.sb)
         f.setTopMargin(p.sb / kTwipsPerPixel);

@@ -141,6 +141,12 @@ enum Property {
     // int, on QTextListFormat: the number of the first item (\pnstart,
     // \levelstartat). Qt 6.4 always counts from 1 on screen.
     ListStart,
+    // int, on QTextBlockFormat of a list item: the first-line indent in twips
+    // (negative: a hanging bullet). Rich edit draws the bullet at the first
+    // line's indent and the text at the left indent; Qt draws the marker just
+    // left of the first line's text. So a list item's first line starts at
+    // the left indent on screen, and the real first-line indent waits here.
+    ListFirstIndent,
 };
 
 constexpr double kTwipsPerPixel = 15.0;

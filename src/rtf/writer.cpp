@@ -181,6 +181,8 @@ ParaOut Writer::paraOf(const QTextBlock& block, bool inTable) const {
     p.li = twips(left);
     p.ri = twips(f.rightMargin());
     p.fi = twips(f.textIndent());
+    if (block.textList() && p.fi == 0 && f.hasProperty(ListFirstIndent))
+        p.fi = f.intProperty(ListFirstIndent);
     p.sb = twips(f.topMargin());
     p.sa = twips(f.bottomMargin());
     switch (f.lineHeightType()) {

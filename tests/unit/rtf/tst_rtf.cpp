@@ -329,9 +329,12 @@ void TestRtf::richEditBullets() {
     QCOMPARE(first.textList(), second.textList());
     QCOMPARE(first.textList()->format().style(), QTextListFormat::ListDisc);
     QCOMPARE(first.textList()->count(), 2);
-    // The rich edit hanging indent is kept in the paragraph.
+    // The rich edit hanging indent is kept with the paragraph; on screen the
+    // text starts at the left indent and the bullet hangs left of it.
     QCOMPARE(second.blockFormat().leftMargin(), 200 / 15.0);
-    QCOMPARE(second.blockFormat().textIndent(), -200 / 15.0);
+    QCOMPARE(second.blockFormat().textIndent(), 0.0);
+    QCOMPARE(second.blockFormat().intProperty(rtf::ListFirstIndent), -200);
+    QVERIFY(rtf::write(&doc).contains("\\fi-200\\li200"));
     QVERIFY(!blockWith(doc, QStringLiteral("Çift")).textList());
 }
 
