@@ -1,5 +1,6 @@
 #include "app/kitap.h"
 
+#include "app/linklabel.h"
 #include "app/resources.h"
 
 #include "book/topictree.h"
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -24,9 +26,24 @@
 
 namespace {
 
-QIcon picture(int index) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(index)); }
+QIcon picture(int index) {
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(index));
+}
 
 const QColor treeGrey(232, 232, 232);
+
+// The window's fixed sizes (status panels, tool buttons) were laid out for
+// "MS Sans Serif" 8 pt, a narrow face. Where it is missing, prefer the
+// narrowest look-alikes before the system's wide default sans.
+void useNarrowFontsForMsSansSerif() {
+    const QString family = QStringLiteral("MS Sans Serif");
+    if (!QFont::substitutes(family).isEmpty())
+        return;
+    QFont::insertSubstitutions(family,
+                               {QStringLiteral("Microsoft Sans Serif"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
+}
 
 } // namespace
 
@@ -34,6 +51,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     initResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" S a r m a l k e n t   2 . 3"));
+    useNarrowFontsForMsSansSerif();
     QFont font(QStringLiteral("MS Sans Serif"), 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
@@ -97,11 +115,13 @@ void TForm1::createPanels() {
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
     Splitter1->setChildrenCollapsible(true);
-    platform::setHint(Splitter1, QStringLiteral("Pencere boyutlarını ayarla"));
     centralLayout->addWidget(Splitter1);
 
     Panel2 = new QFrame(Splitter1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
+    // Any width the splitter is dragged to holds, down to the collapse rule
+    // below, whatever the tree would like as its least width.
+    Panel2->setMinimumWidth(1);
     auto* left = new QVBoxLayout(Panel2);
     left->setContentsMargins(4, 4, 4, 4);
     left->setSpacing(0);
@@ -150,6 +170,12 @@ void TForm1::createPanels() {
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({193, 600});
+    // The hint belongs to the bar between the panels, not to the panels the
+    // splitter holds.
+    QSplitterHandle* handle = Splitter1->handle(1);
+    handle->setObjectName(QStringLiteral("Splitter1Handle"));
+    platform::setHint(handle, QStringLiteral("Pencere boyutlarını ayarla"));
+    handle->setAccessibleName(handle->toolTip());
     // Dragging the tree panel to 30 pixels or less collapses it.
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
         if (pos > 0 && pos <= 30)
@@ -168,8 +194,7 @@ void TForm1::createToolBar1() {
     ToolBar1->setIconSize(QSize(16, 16));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    auto button = [this](const char* name, const QString& caption, int image,
-                         const QString& hint) {
+    auto button = [this](const char* name, const QString& caption, int image, const QString& hint) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
@@ -186,7 +211,8 @@ void TForm1::createToolBar1() {
     auto* btnYeni = button("BtnYeni", QStringLiteral("Yeni"), 0,
                            QStringLiteral("Yeni konu (Ctrl+N)|Yeni kayıt ekle"));
     connect(btnYeni, &QToolButton::clicked, this, &TForm1::BtnYeniClick);
-    auto* btnSil = button("BtnSil", QStringLiteral("Sil"), 1, QStringLiteral("Sil |Aktif kaydı sil"));
+    auto* btnSil =
+        button("BtnSil", QStringLiteral("Sil"), 1, QStringLiteral("Sil |Aktif kaydı sil"));
     connect(btnSil, &QToolButton::clicked, this, &TForm1::BtnSilClick);
     BtnDuzen = button("BtnDuzen", QStringLiteral("Düzenle"), 2,
                       QStringLiteral("Düzenle |Aktif kaydı düzenle"));
@@ -199,8 +225,9 @@ void TForm1::createToolBar1() {
                           QStringLiteral("Sözcük Bul (Ctrl+F)|Metin içerisinde ara"));
     btnBul->setEnabled(false);
     ToolBar1->addSeparator();
-    auto* btnPrint = button("BtnPrint", QStringLiteral("Yazdır"), 4,
-                            QStringLiteral("Yazdır (Ctlr+P)|Aktif konu yazıcı önizleme penceresini aç"));
+    auto* btnPrint =
+        button("BtnPrint", QStringLiteral("Yazdır"), 4,
+               QStringLiteral("Yazdır (Ctlr+P)|Aktif konu yazıcı önizleme penceresini aç"));
     btnPrint->setEnabled(false);
     ToolBar1->addSeparator();
     auto* btnAyar = button("BtnAyar", QStringLiteral("Ayar"), 5,
@@ -209,6 +236,13 @@ void TForm1::createToolBar1() {
     ToolBar1->addSeparator();
     auto* exitButton = button("ToolButton4", QStringLiteral("Çıkış"), 9, QString());
     connect(exitButton, &QToolButton::clicked, this, &TForm1::Kapat1Click);
+
+    Label34 = new LinkLabel(QStringLiteral("Sarmalkent Forum"), ToolBar1);
+    Label34->setObjectName(QStringLiteral("Label34"));
+    Label34->setAlignment(Qt::AlignCenter);
+    Label34->setFixedSize(155, 36);
+    platform::setHint(Label34, QStringLiteral("Paylaşım Platformu"));
+    ToolBar1->addWidget(Label34);
 }
 
 void TForm1::createToolBar2() {
@@ -217,9 +251,18 @@ void TForm1::createToolBar2() {
     ToolBar2->setMovable(false);
     ToolBar2->setIconSize(QSize(16, 16));
     ToolBar2->setFixedHeight(25);
-    platform::setHint(ToolBar2,
-                      QStringLiteral("Buton ayarlarını \"Ayarlar\" menüsünden yapın"));
+    platform::setHint(ToolBar2, QStringLiteral("Buton ayarlarını \"Ayarlar\" menüsünden yapın"));
     m_panel3Layout->addWidget(ToolBar2);
+
+    Edit1 = new QSpinBox(ToolBar2);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setRange(6, 25);
+    Edit1->setSingleStep(1);
+    Edit1->setValue(10);
+    Edit1->setFixedWidth(40);
+    platform::setHint(Edit1, QStringLiteral("Yazı Boyutu |Yazı boyutu ayarla"));
+    Edit1->setAccessibleName(platform::tooltipTextOf(Edit1->property("hint").toString()).trimmed());
+    ToolBar2->addWidget(Edit1);
 }
 
 void TForm1::createStatusBar() {
@@ -227,7 +270,8 @@ void TForm1::createStatusBar() {
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
     const int widths[4] = {162, 100, 350, 50};
-    const Qt::Alignment aligns[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight};
+    const Qt::Alignment aligns[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft,
+                                     Qt::AlignRight};
     for (int i = 0; i < 4; ++i) {
         auto* panel = new QLabel(StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -245,48 +289,151 @@ void TForm1::createStatusBar() {
     setStatusBar(StatusBar1);
 }
 
-void TForm1::createMenus() {
-    auto item = [this](QMenu* menu, const char* name, const QString& caption, int image,
-                       const QString& hint, const QKeySequence& key = {}) {
-        auto* a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        if (image >= 0)
-            a->setIcon(picture(image));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        if (!hint.isEmpty())
-            platform::setHint(a, hint, false);
-        return a;
-    };
-    auto menu = [this](const char* name, const QString& caption) {
-        auto* m = menuBar()->addMenu(caption);
-        m->setObjectName(QLatin1String(name));
-        return m;
-    };
+namespace {
 
-    QMenu* dosya = menu("Dosya1", QStringLiteral("Dosya"));
-    connect(item(dosya, "Yeni1", QStringLiteral("Yeni ..."), 0, QStringLiteral("Yeni kayıt ekle"),
-                 QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, &TForm1::BtnYeniClick);
-    connect(item(dosya, "Sil1", QStringLiteral("Sil"), 1, QStringLiteral("Aktif kaydı sil")),
-            &QAction::triggered, this, &TForm1::BtnSilClick);
-    auto* kaydet1 = item(dosya, "Kaydet1", QStringLiteral("Kaydet"), 3,
-                         QStringLiteral("Değişiklikleri kaydet"), QKeySequence(Qt::CTRL | Qt::Key_S));
+// One row of a menu: a command, or a separator when name is null.
+struct MenuItemSpec {
+    const char* name = nullptr;
+    const char* caption = nullptr;
+    QKeySequence key;
+    int picture = -1;
+    const char* status = nullptr;
+};
+
+struct MenuSpec {
+    const char* name;
+    const char* caption; // with the letter that opens it by Alt
+    QList<MenuItemSpec> items;
+};
+
+const MenuItemSpec separator{};
+
+QList<MenuSpec> mainMenuSpec() {
+    return {
+        {"Dosya1",
+         "&Dosya",
+         {
+             {"Yeni1", "Yeni ...", QKeySequence(Qt::CTRL | Qt::Key_N), 0, "Yeni kayıt ekle"},
+             {"Sil1", "Sil", {}, 1, "Aktif kaydı sil"},
+             {"Kaydet1", "Kaydet", QKeySequence(Qt::CTRL | Qt::Key_S), 3, "Değişiklikleri kaydet"},
+             separator,
+             {"Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat"},
+         }},
+        {"Dzen1",
+         "Dü&zen",
+         {
+             {"Geri1", "Geri", QKeySequence(Qt::CTRL | Qt::Key_Z), 18, "İşlemi geri al"},
+             {"Ileri1", "İleri", QKeySequence(Qt::CTRL | Qt::Key_Y), 19, "İşlemi ileri al"},
+             separator,
+             {"Kes1", "Kes", QKeySequence(Qt::CTRL | Qt::Key_X), 20, "Panoya al"},
+             {"Kopyala1", "Kopyala", QKeySequence(Qt::CTRL | Qt::Key_C), 21, "Panoya kopyala"},
+             {"Yapistir1", "Yapıştır", {}, 22, "Panodan yapıştır"},
+             {"TumunuSec1", "Tümünü Seç", QKeySequence(Qt::CTRL | Qt::Key_A), -1, "Tümünü seç"},
+             separator,
+             {"Bul1", "Bul ...", QKeySequence(Qt::CTRL | Qt::Key_F), 24, "Metin içerisinde ara"},
+             {"SonrakiniBul1", "Sonrakini Bul", QKeySequence(Qt::Key_F3), -1, "Aramayı sürdür"},
+             {"BulDegistir1", "Bul Değiştir ...", QKeySequence(Qt::CTRL | Qt::Key_D), -1,
+              "Bul ve değiştir"},
+             separator,
+             {"ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri"},
+         }},
+        {"Ekle1",
+         "&Ekle",
+         {
+             {"MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle"},
+             separator,
+             {"Resim1", "Resim ...", {}, -1, nullptr},
+             {"Obje1", "Obje ...", {}, -1, nullptr},
+         }},
+        {"Araubuklar1",
+         "&Görünüm",
+         {
+             {"AracCubugu1", "Araç Çubuğu", {}, -1, "\"Araç Çubuğu\" nu göster/gizle"},
+             {"Bicimlendirme1",
+              "Biçimlendirme",
+              {},
+              -1,
+              "\"Biçimlendirme Araç Çubuğu\" nu göster/gizle"},
+             separator,
+             {"DurumCubugu1", "Durum Çubuğu", {}, -1, "\"Durum Çubuğu\" nu göster/gizle"},
+             separator,
+             {"GenelAyarlar1",
+              "Genel Ayarlar ...",
+              {},
+              -1,
+              "Görünüm ve başlangıç ayarları penceresini aç"},
+         }},
+        {"Biim1",
+         "&Paragraf",
+         {
+             {"SolaHizala1", "Sola Hizala", QKeySequence(Qt::CTRL | Qt::Key_L), 11,
+              "Metni sola hizala"},
+             {"Ortala1", "Ortala", QKeySequence(Qt::CTRL | Qt::Key_R), 13, "Metni ortala"},
+             {"SagaHizala1", "Sağa Hizala", {}, 12, "Metni sağa hizala"},
+             separator,
+             // Shift+A alone would take every capital A typed in the editor.
+             {"Paragraf1", "Paragraf Ayarları ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+              -1, nullptr},
+         }},
+        {"Rapor1",
+         "&Rapor",
+         {
+             {"Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç"},
+         }},
+        {"Yardm1",
+         "&Hakında",
+         {
+             {"Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında"},
+         }},
+    };
+}
+
+// Commands whose work is not in the program yet; they show, greyed.
+const char* const commandsToCome[] = {
+    "Bul1",        "SonrakiniBul1", "BulDegistir1",  "ResimOzellikleri1", "MetinEkle1",
+    "Resim1",      "Obje1",         "GenelAyarlar1", "SolaHizala1",       "Ortala1",
+    "SagaHizala1", "Paragraf1",     "Yazdir1",       "Hakkinda1",
+};
+
+QAction* addMenuItem(QMenu* menu, const MenuItemSpec& spec) {
+    if (!spec.name) {
+        menu->addSeparator();
+        return nullptr;
+    }
+    auto* action = menu->addAction(QString::fromUtf8(spec.caption));
+    action->setObjectName(QLatin1String(spec.name));
+    if (spec.picture >= 0)
+        action->setIcon(picture(spec.picture));
+    action->setShortcut(spec.key);
+    if (spec.status)
+        platform::setHint(action, QString::fromUtf8(spec.status), false);
+    return action;
+}
+
+} // namespace
+
+void TForm1::createMenus() {
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    for (const MenuSpec& spec : mainMenuSpec()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.caption));
+        menu->setObjectName(QLatin1String(spec.name));
+        for (const MenuItemSpec& item : spec.items)
+            addMenuItem(menu, item);
+    }
+    auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
+
+    connect(action("Yeni1"), &QAction::triggered, this, &TForm1::BtnYeniClick);
+    connect(action("Sil1"), &QAction::triggered, this, &TForm1::BtnSilClick);
+    QAction* kaydet1 = action("Kaydet1");
     connect(kaydet1, &QAction::triggered, DataSetPost1, &QAction::trigger);
     connect(DataSetPost1, &QAction::enabledChanged, kaydet1, &QAction::setEnabled);
-    dosya->addSeparator();
-    Kapat1 = item(dosya, "Kapat1", QStringLiteral("Kapat"), -1, QStringLiteral("Programı kapat"),
-                  QKeySequence(Qt::Key_Escape));
+    kaydet1->setEnabled(DataSetPost1->isEnabled());
+    Kapat1 = action("Kapat1");
     connect(Kapat1, &QAction::triggered, this, &TForm1::Kapat1Click);
 
-    QMenu* gorunum = menu("Araubuklar1", QStringLiteral("Görünüm"));
-    AracCubugu1 = item(gorunum, "AracCubugu1", QStringLiteral("Araç Çubuğu"), -1,
-                       QStringLiteral("\"Araç Çubuğu\" nu göster/gizle"));
-    Bicimlendirme1 = item(gorunum, "Bicimlendirme1", QStringLiteral("Biçimlendirme"), -1,
-                          QStringLiteral("\"Biçimlendirme Araç Çubuğu\" nu göster/gizle"));
-    gorunum->addSeparator();
-    DurumCubugu1 = item(gorunum, "DurumCubugu1", QStringLiteral("Durum Çubuğu"), -1,
-                        QStringLiteral("\"Durum Çubuğu\" nu göster/gizle"));
+    AracCubugu1 = action("AracCubugu1");
+    Bicimlendirme1 = action("Bicimlendirme1");
+    DurumCubugu1 = action("DurumCubugu1");
     for (QAction* toggle : {AracCubugu1, Bicimlendirme1, DurumCubugu1}) {
         toggle->setCheckable(true);
         toggle->setChecked(true);
@@ -296,19 +443,73 @@ void TForm1::createMenus() {
     connect(Bicimlendirme1, &QAction::triggered, this, &TForm1::Bicimlendirme1Click);
     connect(DurumCubugu1, &QAction::triggered, this, &TForm1::DurumCubugu1Click);
 
+    for (const char* name : commandsToCome)
+        action(name)->setEnabled(false);
+    createEditCommands();
+    createEditorMenu();
+}
+
+// Undo, redo and the clipboard act on the page editor whichever control has
+// the focus.
+void TForm1::createEditCommands() {
+    auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
+    // Qt's undo does not look at the read-only switch: ask first.
+    auto editable = [this] { return !Yazi->QTextEdit::isReadOnly(); };
+    connect(action("Geri1"), &QAction::triggered, this, [this, editable] {
+        if (editable())
+            Yazi->undo();
+    });
+    connect(action("Ileri1"), &QAction::triggered, this, [this, editable] {
+        if (editable())
+            Yazi->redo();
+    });
+    connect(action("Kes1"), &QAction::triggered, Yazi, &QTextEdit::cut);
+    connect(action("Kopyala1"), &QAction::triggered, Yazi, &QTextEdit::copy);
+    connect(action("Yapistir1"), &QAction::triggered, Yazi, &QTextEdit::paste);
+    connect(action("TumunuSec1"), &QAction::triggered, Yazi, &QTextEdit::selectAll);
+}
+
+// The editor's context menu: the clipboard commands of the Düzen menu, with
+// their pictures. Its keys are shown for reference; the Düzen menu and the
+// editor itself handle them.
+void TForm1::createEditorMenu() {
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    const std::pair<const char*, const char*> twins[] = {{"Kes2", "Kes1"},
+                                                         {"Kopyala2", "Kopyala1"},
+                                                         {"Yapistir2", "Yapistir1"},
+                                                         {nullptr, nullptr},
+                                                         {"TumunuSec2", "TumunuSec1"}};
+    for (const auto& [name, twinName] : twins) {
+        if (!name) {
+            PopupMenu->addSeparator();
+            continue;
+        }
+        QAction* twin = findChild<QAction*>(QLatin1String(twinName));
+        QAction* item = PopupMenu->addAction(twin->icon(), twin->text());
+        item->setObjectName(QLatin1String(name));
+        item->setShortcut(twin->shortcut());
+        item->setShortcutContext(Qt::WidgetShortcut);
+        item->setEnabled(twin->isEnabled());
+        connect(item, &QAction::triggered, twin, &QAction::trigger);
+        connect(twin, &QAction::enabledChanged, item, &QAction::setEnabled);
+    }
     Yazi->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Yazi, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu->popup(Yazi->viewport()->mapToGlobal(pos)); });
 }
 
-QString TForm1::panelText(int index) const { return m_panels[index]->text(); }
+QString TForm1::panelText(int index) const {
+    return m_panels[index]->text();
+}
 
-void TForm1::setPanelText(int index, const QString& text) { m_panels[index]->setText(text); }
+void TForm1::setPanelText(int index, const QString& text) {
+    m_panels[index]->setText(text);
+}
 
 void TForm1::Timer1Timer() {
-    const QString date = QLocale().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy - dddd"));
+    const QString date =
+        QLocale().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy - dddd"));
     setPanelText(3, date + QStringLiteral("     "));
 }
 
@@ -316,24 +517,52 @@ void TForm1::HintAc(const QString& statusText) {
     setPanelText(2, QStringLiteral("  ") + statusText);
 }
 
+// The toggles look at the bars' own switch, not at what is on screen, so that
+// they also work while the window is hidden.
 void TForm1::AracCubugu1Click() {
-    ToolBar1->setVisible(!ToolBar1->isVisible());
-    AracCubugu1->setChecked(ToolBar1->isVisible());
+    ToolBar1->setVisible(!ToolBar1->isVisibleTo(this));
+    AracCubugu1->setChecked(ToolBar1->isVisibleTo(this));
 }
 
 void TForm1::Bicimlendirme1Click() {
-    ToolBar2->setVisible(!ToolBar2->isVisible());
-    Bicimlendirme1->setChecked(ToolBar2->isVisible());
+    ToolBar2->setVisible(!ToolBar2->isVisibleTo(this));
+    Bicimlendirme1->setChecked(ToolBar2->isVisibleTo(this));
 }
 
 void TForm1::DurumCubugu1Click() {
-    StatusBar1->setVisible(!StatusBar1->isVisible());
-    DurumCubugu1->setChecked(StatusBar1->isVisible());
+    StatusBar1->setVisible(!StatusBar1->isVisibleTo(this));
+    DurumCubugu1->setChecked(StatusBar1->isVisibleTo(this));
 }
 
+// The window's controls that have a read-only switch, in creation order.
 void TForm1::SetReadOnly(bool value) {
     TreeView1->setReadOnly(value);
     Yazi->setReadOnly(value);
+    Edit1->setReadOnly(value);
+}
+
+bool TForm1::isToolBar1Left() const {
+    return toolBarArea(ToolBar1) == Qt::LeftToolBarArea;
+}
+
+void TForm1::setToolBar1Left(bool left) {
+    const Qt::ToolBarArea area = left ? Qt::LeftToolBarArea : Qt::TopToolBarArea;
+    if (toolBarArea(ToolBar1) == area)
+        return;
+    const bool shown = ToolBar1->isVisibleTo(this);
+    addToolBar(area, ToolBar1);
+    ToolBar1->setVisible(shown);
+}
+
+bool TForm1::isToolBar2Top() const {
+    return m_panel3Layout->indexOf(ToolBar2) == 0;
+}
+
+void TForm1::setToolBar2Top(bool top) {
+    if (isToolBar2Top() == top)
+        return;
+    m_panel3Layout->removeWidget(ToolBar2);
+    m_panel3Layout->insertWidget(top ? 0 : -1, ToolBar2);
 }
 
 void TForm1::FocusEditor() {
@@ -341,7 +570,9 @@ void TForm1::FocusEditor() {
         Yazi->setFocus();
 }
 
-void TForm1::Kapat1Click() { close(); }
+void TForm1::Kapat1Click() {
+    close();
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -352,6 +583,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
+    // The view settings are applied here, before the hints: until then no
+    // hint reaches the status bar.
     if (auto* app = platform::Application::instance())
         connect(app, &platform::Application::hintChanged, this, &TForm1::HintAc,
                 Qt::UniqueConnection);
@@ -363,7 +596,9 @@ void TForm1::changeEvent(QEvent* event) {
         FormActivate();
 }
 
-void TForm1::FormActivate() { FocusEditor(); }
+void TForm1::FormActivate() {
+    FocusEditor();
+}
 
 bool TForm1::event(QEvent* event) {
     // Status texts reach panel 2 through the application's hint event; the

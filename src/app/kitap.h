@@ -9,6 +9,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QSpinBox;
 class QSplitter;
 class QStatusBar;
 class QTimer;
@@ -16,6 +17,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
 class QVBoxLayout;
+class LinkLabel;
 class TopicTree;
 
 namespace data {
@@ -46,6 +48,8 @@ public:
     QFrame* Panel3 = nullptr;
     QAction* DataSetEdit1 = nullptr;
     QAction* DataSetPost1 = nullptr;
+    QSpinBox* Edit1 = nullptr;    // the formatting bar's font-size box
+    LinkLabel* Label34 = nullptr; // the forum link on the main tool bar
 
     // The shared path list: empty or [Konu, Altkonu] of one record.
     QStringList PathList;
@@ -58,6 +62,13 @@ public:
     void SetReadOnly(bool value);
     void FocusEditor();
     void HintAc(const QString& statusText);
+
+    // Docking of the two tool bars: ToolBar1 along the window's left edge or
+    // at its top; ToolBar2 above or below the editor. Visibility is kept.
+    bool isToolBar1Left() const;
+    void setToolBar1Left(bool left);
+    bool isToolBar2Top() const;
+    void setToolBar2Top(bool top);
 
     // Handlers.
     void BtnYeniClick();
@@ -83,6 +94,8 @@ public:
     void setSkipCloseHandling(bool skip) { m_skipCloseHandling = skip; }
 
 protected:
+    // The bars' own show/hide menu is not offered: the Görünüm menu does that.
+    QMenu* createPopupMenu() override { return nullptr; }
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -96,6 +109,8 @@ private:
     void createToolBar2();
     void createPanels();
     void createStatusBar();
+    void createEditCommands();
+    void createEditorMenu();
     void FormShow();
     void FormActivate();
     void FormClose();
@@ -117,8 +132,8 @@ private:
     QToolButton* BtnDuzen = nullptr;
     QToolButton* BtnKaydet = nullptr;
 
-    bool m_treeUpdating = false;     // the after-post update holds back selection changes
-    bool m_scrollPending = false;    // the record counter waits for the fill to end
+    bool m_treeUpdating = false;  // the after-post update holds back selection changes
+    bool m_scrollPending = false; // the record counter waits for the fill to end
     bool m_shownOnce = false;
     bool m_skipCloseHandling = false;
 };

@@ -1,0 +1,798 @@
+// The main window's frame through its real widgets: the menus, the tool bars
+// and what their commands run, the hints in the status bar, the clock, the
+// view toggles, the read-only switch, closing with Esc, the size limit and
+// the docking of the two tool bars.
+
+#include "app/kitap.h"
+#include "app/linklabel.h"
+#include "book/baslik.h"
+#include "book/topictree.h"
+#include "data/booktable.h"
+#include "data/dbrichedit.h"
+#include "platform/application.h"
+#include "platform/messagedlg.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using testsupport::Page;
+using testsupport::Workspace;
+
+namespace {
+
+const QString password = QStringLiteral("Sayfa;Kilit");
+
+QList<Page> fixturePages() {
+    return {{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
+            {"Giriş", "Kurulum", testsupport::rtfPage("iki")},
+            {"Biçim", "Kalın", testsupport::rtfPage("uc")}};
+}
+
+// A book, its main window shown and active.
+struct Scene {
+    Workspace ws{password};
+    std::unique_ptr<TForm1> form;
+
+    Scene() {
+        ws.makeBook(fixturePages());
+        form = std::make_unique<TForm1>();
+        form->show();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("main window not active");
+    }
+    template <class T> T* find(const QString& name) const { return form->findChild<T*>(name); }
+    QAction* action(const QString& name) const { return find<QAction>(name); }
+    QToolButton* button(const QString& name) const { return find<QToolButton>(name); }
+    data::DBRichEdit* editor() const { return find<data::DBRichEdit>("Yazi"); }
+    TopicTree* tree() const { return find<TopicTree>("TreeView1"); }
+    QSpinBox* sizeBox() const { return find<QSpinBox>("Edit1"); }
+    QString panel(int index) const {
+        auto* label = find<QLabel>(QStringLiteral("StatusPanel%1").arg(index));
+        return label ? label->text() : QStringLiteral("<no panel>");
+    }
+    // The page's text without the empty paragraph that ends it.
+    QString page() const { return editor()->toPlainText().trimmed(); }
+    data::TableState state() const { return form->Table1->state(); }
+    void idle() const { platform::Application::instance()->doIdle(); }
+};
+
+QImage pictureImage(const QIcon& icon) {
+    return icon.pixmap(16, 16).toImage();
+}
+
+QImage pictureImage(int index) {
+    return pictureImage(QIcon(QStringLiteral(":/icons/%1.svg").arg(index)));
+}
+
+// The caption as shown: without the marks of Alt letters.
+QString shownText(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
+// The object names of a menu's items in order, "-" for a separator.
+QStringList layoutOf(const QMenu* menu) {
+    QStringList names;
+    for (const QAction* a : menu->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    return names;
+}
+
+// The stored page of a record, read with a table of its own.
+QByteArray storedPage(const Workspace& ws, const QString& subtopic) {
+    data::BookTable table;
+    table.setFileName(ws.bookPath());
+    table.setPassword(password);
+    table.open();
+    for (table.first(); !table.eof(); table.next())
+        if (table.fieldText("Altkonu") == subtopic)
+            return table.fieldValue("Aciklama").toByteArray();
+    return QByteArray("<missing>");
+}
+
+QTreeWidgetItem* subtopicNode(TopicTree* tree, int topic, int subtopic) {
+    return tree->topLevelItem(topic)->child(subtopic);
+}
+
+} // namespace
+
+class TestKitapFrame : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        platform::clearAnswers();
+        platform::clearShownMessages();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void menuBarLayout() {
+        Scene s;
+        QMenuBar* bar = s.form->menuBar();
+        QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
+        const std::pair<QString, QString> menus[] = {
+            {"Dosya1", "Dosya"},        {"Dzen1", "Düzen"},    {"Ekle1", "Ekle"},
+            {"Araubuklar1", "Görünüm"}, {"Biim1", "Paragraf"}, {"Rapor1", "Rapor"},
+            {"Yardm1", "Hakında"}};
+        QStringList shown;
+        for (const QAction* a : bar->actions())
+            shown << shownText(a->text());
+        QStringList expected;
+        for (const auto& [name, caption] : menus) {
+            expected << caption;
+            auto* menu = s.find<QMenu>(name);
+            QVERIFY2(menu, qPrintable(name));
+            QCOMPARE(shownText(menu->title()), caption);
+            // Every top menu opens with its own Alt letter.
+            QCOMPARE(menu->title().count(QLatin1Char('&')), 1);
+        }
+        QCOMPARE(shown, expected);
+
+        QCOMPARE(layoutOf(s.find<QMenu>("Dosya1")),
+                 (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "Kapat1"}));
+        QCOMPARE(
+            layoutOf(s.find<QMenu>("Dzen1")),
+            (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1", "-",
+                         "Bul1", "SonrakiniBul1", "BulDegistir1", "-", "ResimOzellikleri1"}));
+        QCOMPARE(layoutOf(s.find<QMenu>("Ekle1")),
+                 (QStringList{"MetinEkle1", "-", "Resim1", "Obje1"}));
+        QCOMPARE(layoutOf(s.find<QMenu>("Araubuklar1")),
+                 (QStringList{"AracCubugu1", "Bicimlendirme1", "-", "DurumCubugu1", "-",
+                              "GenelAyarlar1"}));
+        QCOMPARE(layoutOf(s.find<QMenu>("Biim1")),
+                 (QStringList{"SolaHizala1", "Ortala1", "SagaHizala1", "-", "Paragraf1"}));
+        QCOMPARE(layoutOf(s.find<QMenu>("Rapor1")), (QStringList{"Yazdir1"}));
+        QCOMPARE(layoutOf(s.find<QMenu>("Yardm1")), (QStringList{"Hakkinda1"}));
+        QCOMPARE(layoutOf(s.find<QMenu>("PopupMenu")),
+                 (QStringList{"Kes2", "Kopyala2", "Yapistir2", "-", "TumunuSec2"}));
+    }
+
+    void menuItems_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<int>("picture");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("enabled");
+        auto row = [](const char* name, const char* caption, QKeySequence key, int picture,
+                      const char* status, bool enabled) {
+            QTest::newRow(name) << QString::fromUtf8(caption) << key << picture
+                                << QString::fromUtf8(status) << enabled;
+        };
+        const auto ctrl = [](Qt::Key k) { return QKeySequence(Qt::CTRL | k); };
+        row("Yeni1", "Yeni ...", ctrl(Qt::Key_N), 0, "Yeni kayıt ekle", true);
+        row("Sil1", "Sil", {}, 1, "Aktif kaydı sil", true);
+        // Stays greyed until there is something to store.
+        row("Kaydet1", "Kaydet", ctrl(Qt::Key_S), 3, "Değişiklikleri kaydet", false);
+        row("Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat", true);
+        row("Geri1", "Geri", ctrl(Qt::Key_Z), 18, "İşlemi geri al", true);
+        row("Ileri1", "İleri", ctrl(Qt::Key_Y), 19, "İşlemi ileri al", true);
+        row("Kes1", "Kes", ctrl(Qt::Key_X), 20, "Panoya al", true);
+        row("Kopyala1", "Kopyala", ctrl(Qt::Key_C), 21, "Panoya kopyala", true);
+        row("Yapistir1", "Yapıştır", {}, 22, "Panodan yapıştır", true);
+        row("TumunuSec1", "Tümünü Seç", ctrl(Qt::Key_A), -1, "Tümünü seç", true);
+        row("Bul1", "Bul ...", ctrl(Qt::Key_F), 24, "Metin içerisinde ara", false);
+        row("SonrakiniBul1", "Sonrakini Bul", QKeySequence(Qt::Key_F3), -1, "Aramayı sürdür",
+            false);
+        row("BulDegistir1", "Bul Değiştir ...", ctrl(Qt::Key_D), -1, "Bul ve değiştir", false);
+        row("ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri", false);
+        row("MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle", false);
+        row("Resim1", "Resim ...", {}, -1, "", false);
+        row("Obje1", "Obje ...", {}, -1, "", false);
+        row("AracCubugu1", "Araç Çubuğu", {}, -1, "\"Araç Çubuğu\" nu göster/gizle", true);
+        row("Bicimlendirme1", "Biçimlendirme", {}, -1,
+            "\"Biçimlendirme Araç Çubuğu\" nu göster/gizle", true);
+        row("DurumCubugu1", "Durum Çubuğu", {}, -1, "\"Durum Çubuğu\" nu göster/gizle", true);
+        row("GenelAyarlar1", "Genel Ayarlar ...", {}, -1,
+            "Görünüm ve başlangıç ayarları penceresini aç", false);
+        row("SolaHizala1", "Sola Hizala", ctrl(Qt::Key_L), 11, "Metni sola hizala", false);
+        row("Ortala1", "Ortala", ctrl(Qt::Key_R), 13, "Metni ortala", false);
+        row("SagaHizala1", "Sağa Hizala", {}, 12, "Metni sağa hizala", false);
+        row("Paragraf1", "Paragraf Ayarları ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+            -1, "", false);
+        // No key opens the print preview, though the button's tooltip names one.
+        row("Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç", false);
+        row("Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında", false);
+        // The editor's menu: its twins' pictures and keys, no status texts.
+        row("Kes2", "Kes", ctrl(Qt::Key_X), 20, "", true);
+        row("Kopyala2", "Kopyala", ctrl(Qt::Key_C), 21, "", true);
+        row("Yapistir2", "Yapıştır", {}, 22, "", true);
+        row("TumunuSec2", "Tümünü Seç", ctrl(Qt::Key_A), -1, "", true);
+    }
+
+    void menuItems() {
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, key);
+        QFETCH(int, picture);
+        QFETCH(QString, status);
+        QFETCH(bool, enabled);
+        Scene s;
+        s.idle();
+        QAction* a = s.action(QTest::currentDataTag());
+        QVERIFY(a);
+        QCOMPARE(a->text(), caption);
+        QCOMPARE(a->shortcut(), key);
+        if (picture < 0)
+            QVERIFY(a->icon().isNull());
+        else
+            QCOMPARE(pictureImage(a->icon()), pictureImage(picture));
+        QCOMPARE(a->property("hint").toString(), status);
+        QCOMPARE(a->statusTip(), status);
+        QCOMPARE(a->isEnabled(), enabled);
+    }
+
+    void toolBar1Buttons_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("picture");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("enabled");
+        auto row = [](const char* name, const char* caption, int picture, const char* tooltip,
+                      const char* status, bool enabled) {
+            QTest::newRow(name) << QString::fromUtf8(caption) << picture
+                                << QString::fromUtf8(tooltip) << QString::fromUtf8(status)
+                                << enabled;
+        };
+        row("BtnYeni", "Yeni", 0, "Yeni konu (Ctrl+N)", "Yeni kayıt ekle", true);
+        row("BtnSil", "Sil", 1, "Sil ", "Aktif kaydı sil", true);
+        row("BtnDuzen", "Düzenle", 2, "Düzenle ", "Aktif kaydı düzenle", true);
+        row("BtnKaydet", "Kaydet", 3, "Kaydet ", "Değişiklikleri kaydet", false);
+        row("BtnBul", "Bul", 24, "Sözcük Bul (Ctrl+F)", "Metin içerisinde ara", false);
+        row("BtnPrint", "Yazdır", 4, "Yazdır (Ctlr+P)", "Aktif konu yazıcı önizleme penceresini aç",
+            false);
+        row("BtnAyar", "Ayar", 5, "Ayarlar ", "Görünüm ve başlangıç ayarları", false);
+        row("ToolButton4", "Çıkış", 9, "", "", true);
+    }
+
+    void toolBar1Buttons() {
+        QFETCH(QString, caption);
+        QFETCH(int, picture);
+        QFETCH(QString, tooltip);
+        QFETCH(QString, status);
+        QFETCH(bool, enabled);
+        Scene s;
+        s.idle();
+        QToolButton* b = s.button(QTest::currentDataTag());
+        QVERIFY(b);
+        QCOMPARE(b->text(), caption);
+        QCOMPARE(pictureImage(b->icon()), pictureImage(picture));
+        QCOMPARE(b->toolTip(), tooltip);
+        QCOMPARE(b->statusTip(), status);
+        QCOMPARE(b->isEnabled(), enabled);
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+
+    void toolBar1Order() {
+        Scene s;
+        QStringList names;
+        for (QAction* a : s.form->ToolBar1->actions()) {
+            QWidget* w = s.form->ToolBar1->widgetForAction(a);
+            names << (a->isSeparator() ? QStringLiteral("-") : w->objectName());
+        }
+        QCOMPARE(names,
+                 (QStringList{"BtnYeni", "BtnSil", "BtnDuzen", "BtnKaydet", "-", "BtnBul", "-",
+                              "BtnPrint", "-", "BtnAyar", "-", "ToolButton4", "Label34"}));
+    }
+
+    // The forum link: placed after "Çıkış" and drawn like a web link.
+    void forumLabel() {
+        Scene s;
+        auto* label = s.find<LinkLabel>("Label34");
+        QVERIFY(label);
+        QCOMPARE(label->size(), QSize(155, 36));
+        QVERIFY(label->font().underline());
+        QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(label->palette().color(QPalette::WindowText),
+                 label->palette().color(QPalette::Link));
+        QCOMPARE(label->toolTip(), QStringLiteral("Paylaşım Platformu"));
+        QSignalSpy clicked(label, &LinkLabel::clicked);
+        QTest::mouseClick(label, Qt::LeftButton);
+        label->setFocus();
+        QTest::keyClick(label, Qt::Key_Return);
+        QCOMPARE(clicked.size(), 2);
+    }
+
+    // What the enabled commands run, each from its menu item, its tool
+    // button or its key.
+    void recordCommands() {
+        Scene s;
+        // Düzenle puts the record into editing; Kaydet stores it.
+        QTest::mouseClick(s.button("BtnDuzen"), Qt::LeftButton);
+        QCOMPARE(s.state(), data::TableState::Edit);
+        s.idle();
+        QVERIFY(s.action("Kaydet1")->isEnabled());
+        QVERIFY(s.button("BtnKaydet")->isEnabled());
+        s.editor()->setFocus();
+        QTest::keyClicks(s.editor(), "yeni ");
+        s.action("Kaydet1")->trigger();
+        QCOMPARE(s.state(), data::TableState::Browse);
+        QVERIFY(storedPage(s.ws, "Başlarken").contains("yeni bir"));
+
+        // Ctrl+S stores from the editor.
+        QTest::keyClicks(s.editor(), "daha ");
+        s.idle();
+        QTest::keyClick(s.editor(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(s.state(), data::TableState::Browse);
+        QVERIFY(storedPage(s.ws, "Başlarken").contains("yeni daha bir"));
+
+        // Sil and its button ask before deleting.
+        for (const char* name : {"Sil1", "BtnSil"}) {
+            platform::clearShownMessages();
+            platform::setNextAnswer(platform::mbNo);
+            if (QToolButton* b = s.button(name))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                s.action(name)->trigger();
+            QCOMPARE(platform::shownMessages().size(), 1);
+            QCOMPARE(platform::shownMessages().first().text,
+                     QStringLiteral("'Başlarken' adlı alt konu silinsin mi?"));
+        }
+        QCOMPARE(s.form->Table1->recordCount(), 3);
+    }
+
+    void newTopicCommands() {
+        Scene s;
+        TFrmBaslik dialog(s.form->Table1);
+        FrmBaslik = &dialog;
+        int shown = 0;
+        auto closeWhenShown = [&] {
+            QTimer::singleShot(0, &dialog, [&] {
+                shown += dialog.isVisible() ? 1 : 0;
+                dialog.reject();
+            });
+        };
+        closeWhenShown();
+        s.action("Yeni1")->trigger();
+        closeWhenShown();
+        QTest::mouseClick(s.button("BtnYeni"), Qt::LeftButton);
+        s.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+        closeWhenShown();
+        QTest::keyClick(s.editor(), Qt::Key_N, Qt::ControlModifier);
+        FrmBaslik = nullptr;
+        QCOMPARE(shown, 3);
+    }
+
+    // Undo, redo and the clipboard act on the page from the menus and the
+    // editor's own menu.
+    void editCommands() {
+        Scene s;
+        data::DBRichEdit* editor = s.editor();
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(editor, "uc ");
+        QCOMPARE(s.page(), QStringLiteral("uc bir"));
+        s.action("Geri1")->trigger();
+        QCOMPARE(s.page(), QStringLiteral("bir"));
+        s.action("Ileri1")->trigger();
+        QCOMPARE(s.page(), QStringLiteral("uc bir"));
+
+        s.action("TumunuSec2")->trigger();
+        QVERIFY(editor->textCursor().selectedText().startsWith(QStringLiteral("uc bir")));
+        s.action("Kopyala1")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("uc bir"));
+        s.action("Kes2")->trigger();
+        QCOMPARE(s.page(), QString());
+        s.action("Yapistir1")->trigger();
+        QCOMPARE(s.page(), QStringLiteral("uc bir"));
+        editor->moveCursor(QTextCursor::Start);
+        s.action("Yapistir2")->trigger();
+        QVERIFY(s.page().startsWith(QStringLiteral("uc bir")));
+        QVERIFY(s.page().endsWith(QStringLiteral("uc bir")));
+        QVERIFY(s.page().size() > 12);
+        QCOMPARE(s.state(), data::TableState::Edit);
+    }
+
+    // A change made with the menus while the book is browsing starts editing
+    // like typing does; a read-only page takes none, undo included.
+    void editCommandsRespectReadOnly() {
+        Scene s;
+        data::DBRichEdit* editor = s.editor();
+        editor->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(editor, "x");
+        s.idle();
+        s.action("Kaydet1")->trigger();
+        QCOMPARE(s.state(), data::TableState::Browse);
+        QGuiApplication::clipboard()->setText(QStringLiteral("pano"));
+        s.form->SetReadOnly(true);
+        for (const char* name : {"Geri1", "Ileri1", "Kes1", "Yapistir1", "Yapistir2"}) {
+            s.action("TumunuSec1")->trigger();
+            s.action(name)->trigger();
+            QCOMPARE(s.page(), QStringLiteral("xbir"));
+        }
+        QCOMPARE(s.state(), data::TableState::Browse);
+        s.form->SetReadOnly(false);
+        editor->moveCursor(QTextCursor::Start);
+        s.action("Yapistir1")->trigger();
+        QCOMPARE(s.page(), QStringLiteral("panoxbir"));
+        QCOMPARE(s.state(), data::TableState::Edit);
+    }
+
+    // Shift+A types a capital A; the paragraph settings have Ctrl+Shift+A.
+    void shiftATypesInTheEditor() {
+        Scene s;
+        s.editor()->setFocus();
+        s.editor()->moveCursor(QTextCursor::Start);
+        QTest::keyClick(s.editor(), 'A', Qt::ShiftModifier);
+        QCOMPARE(s.page(), QStringLiteral("Abir"));
+    }
+
+    void closeCommands_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Kapat") << "Kapat1";
+        QTest::newRow("Çıkış") << "ToolButton4";
+        QTest::newRow("Esc in the tree") << "tree";
+    }
+
+    void closeCommands() {
+        QFETCH(QString, how);
+        Scene s;
+        if (how == "Kapat1")
+            s.action(how)->trigger();
+        else if (how == "ToolButton4")
+            QTest::mouseClick(s.button(how), Qt::LeftButton);
+        else
+            QTest::keyClick(s.tree(), Qt::Key_Escape);
+        QVERIFY(!s.form->isVisible());
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    // Esc in the editor while the page is being edited: the save question,
+    // then the window closes whatever the answer.
+    void escapeWhileEditingAsksAndCloses_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("keep") << int(platform::mbYes) << true;
+        QTest::newRow("drop") << int(platform::mbNo) << false;
+    }
+
+    void escapeWhileEditingAsksAndCloses() {
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
+        Scene s;
+        s.editor()->setFocus();
+        s.editor()->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(s.editor(), "ek");
+        QCOMPARE(s.state(), data::TableState::Edit);
+        platform::setNextAnswer(answer);
+        QTest::keyClick(s.editor(), Qt::Key_Escape);
+        QVERIFY(!s.form->isVisible());
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QCOMPARE(platform::shownMessages().first().text,
+                 QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
+        QCOMPARE(s.state(), data::TableState::Browse);
+        const QByteArray page = storedPage(s.ws, "Başlarken");
+        if (kept)
+            QVERIFY2(page.contains("ekbir"), page.constData());
+        else
+            QCOMPARE(page, testsupport::rtfPage("bir"));
+    }
+
+    // Hints: the status text after two blanks in panel 2, from the control
+    // under the mouse or the nearest enclosing control with a hint.
+    void hintsOfControls_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("button with a bar") << "BtnSil"
+                                           << "  Aktif kaydı sil";
+        QTest::newRow("label without a bar") << "Label34"
+                                             << "  Paylaşım Platformu";
+        QTest::newRow("size box") << "Edit1"
+                                  << "  Yazı boyutu ayarla";
+        QTest::newRow("formatting bar") << "ToolBar2"
+                                        << "  Buton ayarlarını \"Ayarlar\" menüsünden yapın";
+        QTest::newRow("splitter") << "Splitter1Handle"
+                                  << "  Pencere boyutlarını ayarla";
+        QTest::newRow("Çıkış") << "ToolButton4"
+                               << "  ";
+        QTest::newRow("editor") << "Yazi"
+                                << "  ";
+        QTest::newRow("tree") << "TreeView1"
+                              << "  ";
+    }
+
+    void hintsOfControls() {
+        QFETCH(QString, control);
+        QFETCH(QString, panel);
+        Scene s;
+        // Start from a hinted control so that every case is a change.
+        QTest::mouseMove(s.button("BtnYeni"));
+        s.idle();
+        QCOMPARE(s.panel(2), QStringLiteral("  Yeni kayıt ekle"));
+        auto* widget = s.find<QWidget>(control);
+        QVERIFY(widget);
+        QPoint at = widget->rect().center();
+        if (control == "ToolBar2") // right of the size box, on the bar itself
+            at = QPoint(widget->width() - 10, widget->height() / 2);
+        QTest::mouseMove(widget, at);
+        s.idle();
+        QCOMPARE(s.panel(2), panel);
+    }
+
+    void hintOfAHighlightedMenuItem() {
+        Scene s;
+        auto* menu = s.find<QMenu>("Dosya1");
+        s.form->menuBar()->setActiveAction(menu->menuAction());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseMove(menu, menu->actionGeometry(s.action("Sil1")).center());
+        QTRY_COMPARE(s.panel(2), QStringLiteral("  Aktif kaydı sil"));
+        QTest::mouseMove(menu, menu->actionGeometry(s.action("Kapat1")).center());
+        QTRY_COMPARE(s.panel(2), QStringLiteral("  Programı kapat"));
+        menu->close();
+    }
+
+    // A control of another window of the program, as the settings dialog.
+    void hintFromADialog() {
+        Scene s;
+        QDialog dialog(s.form.get());
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* box = new QCheckBox(QStringLiteral("Araç çubuğunu solda göster"));
+        platform::setHint(box, QStringLiteral("Araç çubuğu|Araç çubuğunun yeri"));
+        layout->addWidget(box);
+        s.form->setGeometry(0, 0, 700, 450);
+        dialog.setGeometry(750, 0, 250, 100);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseMove(box);
+        s.idle();
+        QCOMPARE(s.panel(2), QStringLiteral("  Araç çubuğunun yeri"));
+    }
+
+    // The status bar keeps its first text until the window is shown.
+    void noHintBeforeShowing() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        QWidget other;
+        auto* hinted = new QLabel(QStringLiteral("ipucu"), &other);
+        platform::setHint(hinted, QStringLiteral("Görünmez ipucu"));
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QTest::mouseMove(hinted);
+        platform::Application::instance()->doIdle();
+        auto* panel = form.findChild<QLabel*>("StatusPanel2");
+        QCOMPARE(panel->text(), QStringLiteral("  E - K İ T A P"));
+        other.hide();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseMove(form.findChild<QToolButton*>("BtnSil"));
+        platform::Application::instance()->doIdle();
+        QCOMPARE(panel->text(), QStringLiteral("  Aktif kaydı sil"));
+    }
+
+    // Panel 3 is empty until the first tick, one second on, then holds the
+    // date with Turkish names and five blanks.
+    void clock() {
+        QCOMPARE(QLocale().language(), QLocale::Turkish);
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        TForm1 form;
+        auto* panel = form.findChild<QLabel*>("StatusPanel3");
+        QCOMPARE(panel->text(), QString());
+        QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QTest::qWait(700);
+        QCOMPARE(panel->text(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->text().isEmpty(), 1500);
+
+        static const char* const months[] = {"Ocak",  "Şubat",   "Mart",   "Nisan",
+                                             "Mayıs", "Haziran", "Temmuz", "Ağustos",
+                                             "Eylül", "Ekim",    "Kasım",  "Aralık"};
+        static const char* const days[] = {"Pazartesi", "Salı",      "Çarşamba", "Perşembe",
+                                           "Cuma",      "Cumartesi", "Pazar"};
+        const QDate today = QDate::currentDate();
+        const QString expected = QStringLiteral("%1 %2 %3 - %4     ")
+                                     .arg(today.day())
+                                     .arg(QString::fromUtf8(months[today.month() - 1]))
+                                     .arg(today.year())
+                                     .arg(QString::fromUtf8(days[today.dayOfWeek() - 1]));
+        QCOMPARE(panel->text(), expected);
+    }
+
+    void viewToggles_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("Araç Çubuğu") << "AracCubugu1"
+                                     << "ToolBar1";
+        QTest::newRow("Biçimlendirme") << "Bicimlendirme1"
+                                       << "ToolBar2";
+        QTest::newRow("Durum Çubuğu") << "DurumCubugu1"
+                                      << "StatusBar1";
+    }
+
+    void viewToggles() {
+        QFETCH(QString, item);
+        QFETCH(QString, bar);
+        Scene s;
+        QAction* toggle = s.action(item);
+        auto* widget = s.find<QWidget>(bar);
+        QVERIFY(toggle->isChecked());
+        QVERIFY(widget->isVisible());
+        toggle->trigger();
+        QVERIFY(!widget->isVisible());
+        QVERIFY(!toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(widget->isVisible());
+        QVERIFY(toggle->isChecked());
+        // The handler follows the bar, not the mark: a mark that disagrees
+        // (as the view file may leave it) is set right by the next toggle.
+        toggle->setChecked(false);
+        toggle->trigger();
+        QVERIFY(!widget->isVisible());
+        QVERIFY(!toggle->isChecked());
+    }
+
+    void readOnlyStopsTyping() {
+        Scene s;
+        s.form->SetReadOnly(true);
+        data::DBRichEdit* editor = s.editor();
+        editor->setFocus();
+        QTest::keyClicks(editor, "yaz");
+        QCOMPARE(s.page(), QStringLiteral("bir"));
+        QCOMPARE(s.state(), data::TableState::Browse);
+
+        QSpinBox* size = s.sizeBox();
+        size->setFocus();
+        size->selectAll();
+        QTest::keyClicks(size, "20");
+        QTest::keyClick(size, Qt::Key_Up);
+        QCOMPARE(size->value(), 10);
+
+        TopicTree* tree = s.tree();
+        QTreeWidgetItem* node = subtopicNode(tree, 0, 0);
+        tree->setCurrentItem(node);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_F2);
+        QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
+    }
+
+    // Out of read-only, a tree caption can be edited in place; the book keeps
+    // its names.
+    void treeCaptionEditChangesNoRecord() {
+        Scene s;
+        s.form->SetReadOnly(true);
+        s.form->SetReadOnly(false);
+        TopicTree* tree = s.tree();
+        QTreeWidgetItem* node = subtopicNode(tree, 0, 1);
+        tree->setCurrentItem(node);
+        QCOMPARE(s.page(), QStringLiteral("iki"));
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto* box = tree->viewport()->findChild<QLineEdit*>();
+        QVERIFY(box);
+        box->selectAll();
+        QTest::keyClicks(box, "Kurulus");
+        QTest::keyClick(box, Qt::Key_Return);
+        // The edit is committed from the event loop.
+        QTRY_COMPARE(node->text(0), QStringLiteral("Kurulus"));
+        QCOMPARE(s.state(), data::TableState::Browse);
+        QCOMPARE(s.form->Table1->fieldText("Altkonu"), QStringLiteral("Kurulum"));
+        QCOMPARE(storedPage(s.ws, "Kurulum"), testsupport::rtfPage("iki"));
+        // The size box takes typing again.
+        QSpinBox* size = s.sizeBox();
+        size->setFocus();
+        size->selectAll();
+        QTest::keyClicks(size, "12");
+        QCOMPARE(size->value(), 12);
+    }
+
+    void sizeBox() {
+        Scene s;
+        QSpinBox* size = s.sizeBox();
+        QVERIFY(size);
+        QCOMPARE(size->parentWidget(), s.form->ToolBar2);
+        QCOMPARE(size->value(), 10);
+        QCOMPARE(size->width(), 40);
+        QCOMPARE(size->toolTip(), QStringLiteral("Yazı Boyutu "));
+        QCOMPARE(size->accessibleName(), QStringLiteral("Yazı Boyutu"));
+        // Values out of range come to the nearest bound.
+        size->setValue(40);
+        QCOMPARE(size->value(), 25);
+        size->setValue(2);
+        QCOMPARE(size->value(), 6);
+    }
+
+    void sizeLimits() {
+        Scene s;
+        QCOMPARE(s.form->windowTitle(), QStringLiteral(" S a r m a l k e n t   2 . 3"));
+        QCOMPARE(s.form->minimumSize(), QSize(665, 400));
+        s.form->resize(300, 200);
+        QCOMPARE(s.form->size(), QSize(665, 400));
+        s.form->resize(900, 600);
+        QCOMPARE(s.form->size(), QSize(900, 600));
+    }
+
+    // Dragging the splitter sets the tree panel's width; 30 pixels or less
+    // collapses it.
+    void splitterCollapse_data() {
+        QTest::addColumn<int>("dragTo");
+        QTest::addColumn<int>("width");
+        QTest::newRow("wider") << 250 << 250;
+        QTest::newRow("narrow") << 60 << 60;
+        QTest::newRow("at the limit") << 30 << 0;
+        QTest::newRow("below") << 12 << 0;
+    }
+
+    void splitterCollapse() {
+        QFETCH(int, dragTo);
+        QFETCH(int, width);
+        Scene s;
+        s.form->resize(900, 600);
+        auto* splitter = s.find<QSplitter>("Splitter1");
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        const QPoint target = handle->mapFromGlobal(splitter->mapToGlobal(QPoint(dragTo, 10)));
+        QTest::mouseMove(handle, QPoint(target.x() + grip.x(), grip.y()));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(target.x() + grip.x(), grip.y()));
+        QCOMPARE(splitter->sizes().first(), width);
+    }
+
+    void docking() {
+        Scene s;
+        TForm1& form = *s.form;
+        QVERIFY(!form.isToolBar1Left());
+        QVERIFY(!form.isToolBar2Top());
+        QVERIFY(form.ToolBar2->y() > s.editor()->y());
+
+        form.setToolBar1Left(true);
+        form.setToolBar2Top(true);
+        QVERIFY(form.isToolBar1Left());
+        QVERIFY(form.isToolBar2Top());
+        QCOMPARE(form.toolBarArea(form.ToolBar1), Qt::LeftToolBarArea);
+        QCOMPARE(form.ToolBar1->orientation(), Qt::Vertical);
+        QVERIFY(form.ToolBar1->isVisible());
+        QTRY_VERIFY(form.ToolBar2->y() < s.editor()->y());
+
+        // A hidden bar stays hidden where it goes.
+        s.action("AracCubugu1")->trigger();
+        form.setToolBar1Left(false);
+        QVERIFY(!form.isToolBar1Left());
+        QCOMPARE(form.toolBarArea(form.ToolBar1), Qt::TopToolBarArea);
+        QVERIFY(!form.ToolBar1->isVisible());
+        form.setToolBar2Top(false);
+        QVERIFY(!form.isToolBar2Top());
+        QTRY_VERIFY(form.ToolBar2->y() > s.editor()->y());
+    }
+
+    // Every control that acts can be reached with the keyboard and is named
+    // for a screen reader.
+    void accessibility() {
+        Scene s;
+        const QList<QWidget*> controls = {s.button("BtnYeni"),
+                                          s.button("BtnSil"),
+                                          s.button("BtnDuzen"),
+                                          s.button("BtnKaydet"),
+                                          s.button("BtnBul"),
+                                          s.button("BtnPrint"),
+                                          s.button("BtnAyar"),
+                                          s.button("ToolButton4"),
+                                          s.find<QWidget>("Label34"),
+                                          s.sizeBox(),
+                                          s.tree(),
+                                          s.editor()};
+        for (QWidget* w : controls) {
+            QVERIFY(w);
+            QVERIFY2(w->focusPolicy() & Qt::TabFocus, qPrintable(w->objectName()));
+        }
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!static_cast<QToolButton*>(controls[i])->text().isEmpty());
+        QVERIFY(!s.find<QWidget>("Splitter1Handle")->accessibleName().isEmpty());
+        QVERIFY(!s.sizeBox()->accessibleName().isEmpty());
+        // Each top menu opens with Alt and its letter.
+        QTest::keyClick(s.form.get(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(s.find<QMenu>("Dosya1")->isVisible());
+        s.find<QMenu>("Dosya1")->close();
+    }
+};
+
+SK_TEST_MAIN(TestKitapFrame)
+#include "test_kitap_frame.moc"
