@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -44,6 +45,21 @@ void useNarrowFontsForMsSansSerif() {
                                 QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                                 QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
 }
+
+// A tool bar with edge lines on all four sides, which set it off from the
+// editor it lies against.
+class EdgedToolBar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolBar::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 } // namespace
 
@@ -240,13 +256,19 @@ void TForm1::createToolBar1() {
     Label34 = new LinkLabel(QStringLiteral("Sarmalkent Forum"), ToolBar1);
     Label34->setObjectName(QStringLiteral("Label34"));
     Label34->setAlignment(Qt::AlignCenter);
+    Label34->setWordWrap(true);
     Label34->setFixedSize(155, 36);
+    // Along the left edge the bar is as narrow as its buttons: the link
+    // wraps into their width instead of widening the bar.
+    connect(ToolBar1, &QToolBar::orientationChanged, Label34, [this](Qt::Orientation o) {
+        Label34->setFixedSize(o == Qt::Vertical ? QSize(64, 36) : QSize(155, 36));
+    });
     platform::setHint(Label34, QStringLiteral("Paylaşım Platformu"));
     ToolBar1->addWidget(Label34);
 }
 
 void TForm1::createToolBar2() {
-    ToolBar2 = new QToolBar(Panel3);
+    ToolBar2 = new EdgedToolBar(Panel3);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setMovable(false);
     ToolBar2->setIconSize(QSize(16, 16));

@@ -750,6 +750,8 @@ private Q_SLOTS:
         QCOMPARE(form.toolBarArea(form.ToolBar1), Qt::LeftToolBarArea);
         QCOMPARE(form.ToolBar1->orientation(), Qt::Vertical);
         QVERIFY(form.ToolBar1->isVisible());
+        // The forum link wraps rather than widen the bar to its own width.
+        QTRY_VERIFY(form.ToolBar1->width() < 100);
         QTRY_VERIFY(form.ToolBar2->y() < s.editor()->y());
 
         // A hidden bar stays hidden where it goes.
@@ -758,6 +760,7 @@ private Q_SLOTS:
         QVERIFY(!form.isToolBar1Left());
         QCOMPARE(form.toolBarArea(form.ToolBar1), Qt::TopToolBarArea);
         QVERIFY(!form.ToolBar1->isVisible());
+        QCOMPARE(s.find<QWidget>("Label34")->size(), QSize(155, 36));
         form.setToolBar2Top(false);
         QVERIFY(!form.isToolBar2Top());
         QTRY_VERIFY(form.ToolBar2->y() > s.editor()->y());
