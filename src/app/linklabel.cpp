@@ -34,7 +34,7 @@ void LinkLabel::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-// A label draws no focus frame of its own: a dotted outline shows where the
+// A label draws no focus frame of its own: a thin outline shows where the
 // keyboard is.
 void LinkLabel::focusInEvent(QFocusEvent* event) {
     QLabel::focusInEvent(event);
