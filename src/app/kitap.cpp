@@ -300,7 +300,10 @@ void TForm1::createStatusBar() {
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setAlignment(aligns[i] | Qt::AlignVCenter);
-        if (i < 3)
+        // The record counter never hides its figures: with a wide font or a
+        // big book its panels grow past their designed widths. The hint
+        // panel keeps its width so that hints do not shift the clock.
+        if (i == 2)
             panel->setFixedWidth(widths[i]);
         else
             panel->setMinimumWidth(widths[i]);
