@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "platform/application.h"
 #include "platform/messagedlg.h"
 
@@ -26,6 +30,20 @@ QByteArray rtfPage(const QString& text);
 
 // Writes a book file with the pages (encrypted when password is not empty).
 void makeBook(const QString& fileName, const QString& password, const QList<Page>& pages);
+
+// Limits the size of files this process may write, so that a write fails
+// even for root; restores the limit when it goes out of scope.
+struct FileSizeLimit {
+    rlimit old{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
 
 // A temporary folder made the current folder, with its own settings file
 // (holding the database password) and its own win.ini.

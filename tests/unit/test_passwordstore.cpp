@@ -4,6 +4,8 @@
 #include "platform/error.h"
 #include "platform/profile.h"
 
+#include "testsupport.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,20 +21,6 @@ QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// Limits the size of files this process may write, so that a write fails
-// even for root; restores the limit when it goes out of scope.
-struct FileSizeLimit {
-    rlimit old{};
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
 
 } // namespace
 
@@ -171,7 +159,7 @@ private Q_SLOTS:
         platform::writePrivateProfileString(kSection, "SSifre", "eski", m_ini);
         const QByteArray before = readAll(m_ini);
         try {
-            FileSizeLimit limit(before.size() + 8);
+            testsupport::FileSizeLimit limit(before.size() + 8);
             WritePassword(QStringLiteral("yeni"));
             QFAIL("no error raised");
         } catch (const platform::Error& e) {

@@ -2,6 +2,8 @@
 #include "platform/error.h"
 #include "platform/profile.h"
 
+#include "testsupport.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,20 +29,6 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
 }
-
-// Limits the size of files this process may write, so that a write fails
-// even for root; restores the limit when it goes out of scope.
-struct FileSizeLimit {
-    rlimit old{};
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
 
 } // namespace
 
@@ -251,7 +239,7 @@ private Q_SLOTS:
             writeAll(m_file, old);
         }
         try {
-            std::optional<FileSizeLimit> limit;
+            std::optional<testsupport::FileSizeLimit> limit;
             if (kind == "size")
                 limit.emplace(old.size() + 4);
             writePrivateProfileString("A", "x", QString(200, 'z'), path);

@@ -39,6 +39,12 @@ public:
     QStringList names;
 };
 
+void openBook(data::BookTable& table, const Workspace& ws) {
+    table.setFileName(ws.bookPath());
+    table.setPassword(password);
+    table.open();
+}
+
 QString openError(data::BookTable& table) {
     try {
         table.open();
@@ -186,9 +192,7 @@ private Q_SLOTS:
         Workspace ws(password);
         ws.makeBook(threePages());
         data::BookTable table;
-        table.setFileName(ws.bookPath());
-        table.setPassword(password);
-        table.open();
+        openBook(table, ws);
         table.next();
         EventLog log(&table);
         table.insert();
@@ -203,9 +207,7 @@ private Q_SLOTS:
         Workspace ws(password);
         ws.makeBook(threePages());
         data::BookTable table;
-        table.setFileName(ws.bookPath());
-        table.setPassword(password);
-        table.open();
+        openBook(table, ws);
         EventLog log(&table);
 
         table.edit(); // unmodified: cancelled by the move
@@ -225,9 +227,7 @@ private Q_SLOTS:
         Workspace ws(password);
         ws.makeBook(threePages());
         data::BookTable table;
-        table.setFileName(ws.bookPath());
-        table.setPassword(password);
-        table.open();
+        openBook(table, ws);
         table.next();
         EventLog log(&table);
         table.remove();
@@ -252,9 +252,7 @@ private Q_SLOTS:
         Workspace ws(password);
         ws.makeBook(threePages());
         data::BookTable table;
-        table.setFileName(ws.bookPath());
-        table.setPassword(password);
-        table.open();
+        openBook(table, ws);
         QVERIFY(!table.fieldValue("Aciklama").toByteArray().isEmpty()); // read the page
 
         data::SqliteDb other;
@@ -285,9 +283,7 @@ private Q_SLOTS:
         Workspace ws(password);
         ws.makeBook(threePages());
         data::BookTable table;
-        table.setFileName(ws.bookPath());
-        table.setPassword(password);
-        table.open();
+        openBook(table, ws);
         data::DataSource source(&table);
         data::DataLink link(QStringLiteral("Altkonu"));
         link.setDataSource(&source);
@@ -335,9 +331,7 @@ private Q_SLOTS:
         QVERIFY(lastReturned >= 40);
 
         data::BookTable table;
-        table.setFileName(ws.bookPath());
-        table.setPassword(password);
-        table.open();
+        openBook(table, ws);
         QSet<int> stored;
         for (table.first(); !table.eof(); table.next())
             stored.insert(table.fieldText("Altkonu").toInt());
