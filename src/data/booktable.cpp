@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace data {
@@ -87,9 +89,15 @@ void BookTable::open() {
         // A post that returned must be on disk, whatever happens next.
         m_db.exec("PRAGMA synchronous = FULL");
         m_records.clear();
-        SqliteStatement rows(m_db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent ORDER BY rowid");
+        // No ORDER BY: the engine may then read the names from a covering
+        // index (books made by our tools have one), which is many times
+        // smaller than the pages; the records are put in rowid order here.
+        SqliteStatement rows(m_db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent");
         while (rows.step())
             m_records.push_back({rows.columnInt64(0), rows.columnText(1), rows.columnText(2)});
+        const auto byRowid = [](const Entry& a, const Entry& b) { return a.rowid < b.rowid; };
+        if (!std::is_sorted(m_records.begin(), m_records.end(), byRowid))
+            std::sort(m_records.begin(), m_records.end(), byRowid);
     } catch (...) {
         m_db.close();
         m_records.clear();

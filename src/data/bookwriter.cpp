@@ -47,6 +47,8 @@ void BookWriter::addPage(const QString& konu, const QString& altkonu, const QByt
 
 void BookWriter::finish() {
     m_insert.reset();
+    // Lets the program read all names at opening without touching the pages.
+    m_db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
     m_db.exec("COMMIT");
     m_finished = true;
     m_db.close();
