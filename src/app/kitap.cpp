@@ -317,7 +317,7 @@ void TForm1::createStatusBar() {
 namespace {
 
 // One row of a menu: a command, or a separator when name is null.
-struct MenuItemSpec {
+struct MenuItemEntry {
     const char* name = nullptr;
     const char* caption = nullptr;
     QKeySequence key;
@@ -328,10 +328,10 @@ struct MenuItemSpec {
 struct MenuSpec {
     const char* name;
     const char* caption; // with the letter that opens it by Alt
-    QList<MenuItemSpec> items;
+    QList<MenuItemEntry> items;
 };
 
-const MenuItemSpec separator{};
+const MenuItemEntry separator{};
 
 QList<MenuSpec> mainMenuSpec() {
     return {
@@ -420,18 +420,18 @@ const char* const commandsToCome[] = {
     "SagaHizala1", "Paragraf1",     "Yazdir1",       "Hakkinda1",
 };
 
-QAction* addMenuItem(QMenu* menu, const MenuItemSpec& spec) {
-    if (!spec.name) {
+QAction* addMenuItem(QMenu* menu, const MenuItemEntry& entry) {
+    if (!entry.name) {
         menu->addSeparator();
         return nullptr;
     }
-    auto* action = menu->addAction(QString::fromUtf8(spec.caption));
-    action->setObjectName(QLatin1String(spec.name));
-    if (spec.picture >= 0)
-        action->setIcon(picture(spec.picture));
-    action->setShortcut(spec.key);
-    if (spec.status)
-        platform::setHint(action, QString::fromUtf8(spec.status), false);
+    auto* action = menu->addAction(QString::fromUtf8(entry.caption));
+    action->setObjectName(QLatin1String(entry.name));
+    if (entry.picture >= 0)
+        action->setIcon(picture(entry.picture));
+    action->setShortcut(entry.key);
+    if (entry.status)
+        platform::setHint(action, QString::fromUtf8(entry.status), false);
     return action;
 }
 
@@ -439,10 +439,10 @@ QAction* addMenuItem(QMenu* menu, const MenuItemSpec& spec) {
 
 void TForm1::createMenus() {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    for (const MenuSpec& spec : mainMenuSpec()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.caption));
-        menu->setObjectName(QLatin1String(spec.name));
-        for (const MenuItemSpec& item : spec.items)
+    for (const MenuSpec& entry : mainMenuSpec()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(entry.caption));
+        menu->setObjectName(QLatin1String(entry.name));
+        for (const MenuItemEntry& item : entry.items)
             addMenuItem(menu, item);
     }
     auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
