@@ -55,9 +55,17 @@ void BM_Startup(benchmark::State& state, bench::BookShape shape) {
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Startup, spread, bench::BookShape::Spread)
-    ->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Startup, onetopic, bench::BookShape::OneTopic)
-    ->Arg(100000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -10,10 +10,26 @@ namespace bench {
 
 namespace {
 
-const char* const words[] = {
-    "kitap",   "sayfa",  "konu",    "b\\'f6l\\'fcm", "yaz\\'fd", "okuma",   "d\\'fczen",
-    "ba\\'fel\\'fdk", "metin", "paragraf", "\\'e7izgi", "renk",   "g\\'f6r\\'fcn\\'fcm",
-    "ayar",    "arama",  "de\\'f0i\\'fe",  "resim", "tablo", "dosya", "pencere"};
+const char* const words[] = {"kitap",
+                             "sayfa",
+                             "konu",
+                             "b\\'f6l\\'fcm",
+                             "yaz\\'fd",
+                             "okuma",
+                             "d\\'fczen",
+                             "ba\\'fel\\'fdk",
+                             "metin",
+                             "paragraf",
+                             "\\'e7izgi",
+                             "renk",
+                             "g\\'f6r\\'fcn\\'fcm",
+                             "ayar",
+                             "arama",
+                             "de\\'f0i\\'fe",
+                             "resim",
+                             "tablo",
+                             "dosya",
+                             "pencere"};
 
 QByteArray paragraph(QRandomGenerator& random, int words_) {
     QByteArray text;
@@ -59,7 +75,9 @@ QByteArray page(QRandomGenerator& random, int number) {
 
 } // namespace
 
-QString bigBookPassword() { return QStringLiteral("Uzun;Kitap!"); }
+QString bigBookPassword() {
+    return QStringLiteral("Uzun;Kitap!");
+}
 
 void makeBigBook(const QString& folder, int pages, BookShape shape) {
     QDir().mkpath(folder);

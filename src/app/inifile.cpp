@@ -16,4 +16,6 @@ QString IniFileName() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Sarmalkent.ini"));
 }
 
-void setIniFileNameForTests(const QString& fileName) { overrideName() = fileName; }
+void setIniFileNameForTests(const QString& fileName) {
+    overrideName() = fileName;
+}

@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
-static void initIcons() { Q_INIT_RESOURCE(icons); }
+static void initIcons() {
+    Q_INIT_RESOURCE(icons);
+}
 
 void initResources() {
     static bool done = false;

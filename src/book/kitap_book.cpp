@@ -90,7 +90,8 @@ void TForm1::fillTree() {
     QTreeWidgetItem* first = TreeView1->topLevelItem(0);
     if (!first)
         return;
-    QTreeWidgetItem* second = first->childCount() > 0 ? first->child(0) : TreeView1->topLevelItem(1);
+    QTreeWidgetItem* second =
+        first->childCount() > 0 ? first->child(0) : TreeView1->topLevelItem(1);
     if (second)
         selectNode(second);
 }
@@ -132,11 +133,17 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
     }
 }
 
-void TForm1::Table1AfterInsert() { PathList.clear(); }
+void TForm1::Table1AfterInsert() {
+    PathList.clear();
+}
 
-void TForm1::Table1BeforeEdit() { GetFieldList(); }
+void TForm1::Table1BeforeEdit() {
+    GetFieldList();
+}
 
-void TForm1::Table1BeforeDelete() { GetFieldList(); }
+void TForm1::Table1BeforeDelete() {
+    GetFieldList();
+}
 
 void TForm1::Table1AfterPost() {
     QTreeWidgetItem* node = nullptr;
@@ -152,7 +159,9 @@ void TForm1::Table1AfterPost() {
     }
 }
 
-void TForm1::Table1AfterDelete() { DeleteTreePath(TreeView1, PathList, 0); }
+void TForm1::Table1AfterDelete() {
+    DeleteTreePath(TreeView1, PathList, 0);
+}
 
 void TForm1::Table1AfterScroll() {
     // While the tree is being filled the counter is written once, at the end.
@@ -171,7 +180,8 @@ void TForm1::Table1AfterScroll() {
 void TForm1::BtnSilClick() {
     QString name = Table1->fieldText(QStringLiteral("Altkonu"));
     name.replace(QLatin1Char('\''), QStringLiteral("''"));
-    const QString question = QLatin1Char('\'') + name + QStringLiteral("' adlı alt konu silinsin mi?");
+    const QString question =
+        QLatin1Char('\'') + name + QStringLiteral("' adlı alt konu silinsin mi?");
     if (platform::messageDlg(question, platform::MsgDlgType::Warning,
                              platform::mbYes | platform::mbNo) == platform::mbYes)
         Table1->remove();
@@ -199,9 +209,9 @@ void TForm1::UpdateActions() {
 void TForm1::FormClose() {
     if (!Table1->isEditing())
         return;
-    const int answer = platform::plainMessageBox(
-        QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"), QStringLiteral("Dikkat !"),
-        platform::mbYes | platform::mbNo);
+    const int answer =
+        platform::plainMessageBox(QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"),
+                                  QStringLiteral("Dikkat !"), platform::mbYes | platform::mbNo);
     if (answer == platform::mbYes)
         Table1->post();
     else

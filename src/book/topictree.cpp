@@ -85,8 +85,9 @@ int TopicTree::level(const QTreeWidgetItem* node) {
 
 void TopicTree::setReadOnly(bool readOnly) {
     m_readOnly = readOnly;
-    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                             : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setEditTriggers(readOnly
+                        ? QAbstractItemView::NoEditTriggers
+                        : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
 }
 
 void TopicTree::beginUpdate() {

@@ -29,9 +29,13 @@ BookTable::~BookTable() {
         source->m_table = nullptr;
 }
 
-void BookTable::attach(DataSource* source) { m_sources.append(source); }
+void BookTable::attach(DataSource* source) {
+    m_sources.append(source);
+}
 
-void BookTable::detach(DataSource* source) { m_sources.removeAll(source); }
+void BookTable::detach(DataSource* source) {
+    m_sources.removeAll(source);
+}
 
 QString BookTable::describeOpenFailure(int code) const {
     const QString path = displayPath(m_fileName);
@@ -83,7 +87,8 @@ void BookTable::open() {
             for (const char* name : fieldNames)
                 if (!columns.contains(QString::fromLatin1(name).toLower()))
                     throw platform::Error(
-                        QStringLiteral("%1 dosyasındaki \"Sarmalkent\" tablosunda \"%2\" sütunu yok.")
+                        QStringLiteral(
+                            "%1 dosyasındaki \"Sarmalkent\" tablosunda \"%2\" sütunu yok.")
                             .arg(path, QString::fromLatin1(name)));
         }
         // A post that returned must be on disk, whatever happens next.
@@ -136,7 +141,9 @@ void BookTable::close() {
     notifyRecordChanged();
 }
 
-bool BookTable::canModify() const { return active() && !m_readOnly; }
+bool BookTable::canModify() const {
+    return active() && !m_readOnly;
+}
 
 void BookTable::checkActive() const {
     if (!active())
@@ -329,8 +336,8 @@ void BookTable::post() {
     const QVariant aciklama =
         m_buffer[Aciklama].isNull() ? QVariant() : QVariant(m_buffer[Aciklama].toByteArray());
     if (m_state == TableState::Insert) {
-        SqliteStatement insert(
-            m_db, "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
+        SqliteStatement insert(m_db,
+                               "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
         insert.bind(1, konu);
         insert.bind(2, altkonu);
         insert.bind(3, aciklama);

@@ -125,7 +125,7 @@ private:
     QHash<qint64, int> m_indexByRowid;
     bool m_indexValid = false;
 
-    int m_current = -1;      // index into m_records; kept while inserting
+    int m_current = -1; // index into m_records; kept while inserting
     bool m_eof = true;
     bool m_modified = false;
     // The current record as read (with its storage classes) and as edited.

@@ -54,13 +54,19 @@ void DataSource::updateData() {
             link->onUpdateData();
 }
 
-void DataSource::addLink(DataLink* link) { m_links.append(link); }
+void DataSource::addLink(DataLink* link) {
+    m_links.append(link);
+}
 
-void DataSource::removeLink(DataLink* link) { m_links.removeAll(link); }
+void DataSource::removeLink(DataLink* link) {
+    m_links.removeAll(link);
+}
 
 DataLink::DataLink(const QString& fieldName) : m_fieldName(fieldName) {}
 
-DataLink::~DataLink() { setDataSource(nullptr); }
+DataLink::~DataLink() {
+    setDataSource(nullptr);
+}
 
 void DataLink::setDataSource(DataSource* source) {
     if (m_source)
@@ -74,9 +80,13 @@ bool DataLink::active() const {
     return m_source && m_source->enabled() && m_source->dataSet()->active();
 }
 
-bool DataLink::editing() const { return active() && m_source->dataSet()->isEditing(); }
+bool DataLink::editing() const {
+    return active() && m_source->dataSet()->isEditing();
+}
 
-bool DataLink::canModify() const { return active() && m_source->dataSet()->canModify(); }
+bool DataLink::canModify() const {
+    return active() && m_source->dataSet()->canModify();
+}
 
 bool DataLink::edit() {
     if (!active())

@@ -8,11 +8,10 @@ DBRichEdit::DBRichEdit(QWidget* parent) : richedit::RichEdit(parent) {
     m_link.onRecordChanged = [this] { loadField(); };
     m_link.onUpdateData = [this] { updateData(); };
     m_link.onStateChanged = [this] { applyReadOnly(); };
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int, int removed, int added) {
-                if (removed != 0 || added != 0)
-                    contentChanged();
-            });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (removed != 0 || added != 0)
+            contentChanged();
+    });
     applyReadOnly();
 }
 

@@ -6,7 +6,9 @@
 
 namespace data {
 
-SqliteDb::~SqliteDb() { close(); }
+SqliteDb::~SqliteDb() {
+    close();
+}
 
 int SqliteDb::open(const QString& fileName) {
     close();
@@ -33,7 +35,9 @@ void SqliteDb::close() {
     m_db = nullptr;
 }
 
-bool SqliteDb::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+bool SqliteDb::isReadOnly() const {
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
 
 void SqliteDb::exec(const char* sql) {
     char* message = nullptr;
@@ -48,18 +52,26 @@ QString SqliteDb::lastError() const {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
 }
 
-int SqliteDb::lastErrorCode() const { return m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR; }
+int SqliteDb::lastErrorCode() const {
+    return m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR;
+}
 
-int SqliteDb::changes() const { return sqlite3_changes(m_db); }
+int SqliteDb::changes() const {
+    return sqlite3_changes(m_db);
+}
 
-qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 SqliteDb::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
 
 SqliteStatement::SqliteStatement(SqliteDb& db, const char* sql) : m_db(db) {
     if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
         throw platform::Error(db.lastError());
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(m_stmt);
+}
 
 void SqliteStatement::bind(int index, const QVariant& value) {
     int rc = SQLITE_OK;
@@ -85,9 +97,10 @@ void SqliteStatement::bind(int index, const QVariant& value) {
         rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
         break;
     default:
-        rc = value.isNull() ? sqlite3_bind_null(m_stmt, index)
-                            : sqlite3_bind_text(m_stmt, index, value.toString().toUtf8().constData(),
-                                                -1, SQLITE_TRANSIENT);
+        rc = value.isNull()
+                 ? sqlite3_bind_null(m_stmt, index)
+                 : sqlite3_bind_text(m_stmt, index, value.toString().toUtf8().constData(), -1,
+                                     SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK)
         throw platform::Error(m_db.lastError());
@@ -109,7 +122,9 @@ void SqliteStatement::reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-qint64 SqliteStatement::columnInt64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+qint64 SqliteStatement::columnInt64(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 QString SqliteStatement::columnText(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));

@@ -173,7 +173,9 @@ int errorReportBox(const QString& text, const QString& caption) {
     return runBox(message, QMessageBox::Critical, {{mbOK, QStringLiteral("Tamam")}});
 }
 
-void setUnattended(bool value) { unattended() = value; }
+void setUnattended(bool value) {
+    unattended() = value;
+}
 
 void setNextAnswer(int button) {
     answers().append(button);

@@ -48,7 +48,9 @@ Workspace::Workspace(const QString& databasePassword) : m_password(databasePassw
         ini.write("[Veritabani]\nSifre=" + databasePassword.toUtf8() + "\n");
 }
 
-Workspace::~Workspace() { QDir::setCurrent(m_oldCurrent); }
+Workspace::~Workspace() {
+    QDir::setCurrent(m_oldCurrent);
+}
 
 void Workspace::makeBook(const QList<Page>& pages) const {
     testsupport::makeBook(bookPath(), m_password, pages);

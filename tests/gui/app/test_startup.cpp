@@ -62,8 +62,8 @@ private:
             QTest::mouseClick(dialog->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
             return;
         }
-        if (auto* form = visibleTopLevel<TForm1>(); form && m_entries.isEmpty() &&
-                                                    !QApplication::activeModalWidget()) {
+        if (auto* form = visibleTopLevel<TForm1>();
+            form && m_entries.isEmpty() && !QApplication::activeModalWidget()) {
             mainWindowSeen = true;
             form->close();
         }

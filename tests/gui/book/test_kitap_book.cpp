@@ -33,7 +33,9 @@ QString panel(TForm1& form, int index) {
     return label ? label->text() : QStringLiteral("<no panel>");
 }
 
-TopicTree* tree(TForm1& form) { return form.findChild<TopicTree*>(QStringLiteral("TreeView1")); }
+TopicTree* tree(TForm1& form) {
+    return form.findChild<TopicTree*>(QStringLiteral("TreeView1"));
+}
 data::DBRichEdit* editor(TForm1& form) {
     return form.findChild<data::DBRichEdit*>(QStringLiteral("Yazi"));
 }
@@ -274,9 +276,12 @@ private Q_SLOTS:
     void bookThatDoesNotOpen_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing") << "missing" << "bulunamadı";
-        QTest::newRow("wrong password") << "wrong" << "şifresi yanlış";
-        QTest::newRow("not a book") << "text" << "bir kitap dosyası değil";
+        QTest::newRow("missing") << "missing"
+                                 << "bulunamadı";
+        QTest::newRow("wrong password") << "wrong"
+                                        << "şifresi yanlış";
+        QTest::newRow("not a book") << "text"
+                                    << "bir kitap dosyası değil";
     }
     void bookThatDoesNotOpen() {
         QFETCH(QString, kind);

@@ -63,12 +63,18 @@ private Q_SLOTS:
     void openFailures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing file") << "missing" << "bulunamadı";
-        QTest::newRow("wrong password") << "wrong" << "şifresi yanlış";
-        QTest::newRow("no password") << "none" << "şifresi yanlış";
-        QTest::newRow("text file") << "text" << "bir kitap dosyası değil";
-        QTest::newRow("empty file") << "empty" << "bir kitap dosyası değil";
-        QTest::newRow("no Sarmalkent table") << "notable" << "\"Sarmalkent\" tablosu yok";
+        QTest::newRow("missing file") << "missing"
+                                      << "bulunamadı";
+        QTest::newRow("wrong password") << "wrong"
+                                        << "şifresi yanlış";
+        QTest::newRow("no password") << "none"
+                                     << "şifresi yanlış";
+        QTest::newRow("text file") << "text"
+                                   << "bir kitap dosyası değil";
+        QTest::newRow("empty file") << "empty"
+                                    << "bir kitap dosyası değil";
+        QTest::newRow("no Sarmalkent table") << "notable"
+                                             << "\"Sarmalkent\" tablosu yok";
     }
     void openFailures() {
         QFETCH(QString, kind);
