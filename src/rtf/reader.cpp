@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QPointer>
 #include <QTextList>
 #include <QTextTable>
 
@@ -292,8 +293,10 @@ private:
     std::vector<WordList> m_wordLists;
     std::unordered_map<int, int> m_overrides; // \ls -> \listid
     int m_overrideListId = 0;
-    std::map<std::pair<int, int>, QTextList*> m_lsLists;
-    QTextList* m_pnList = nullptr;
+    // Qt deletes a list when its last item leaves it (a table cell can take
+    // the paragraph away), so the lists are held by guarded pointers.
+    std::map<std::pair<int, int>, QPointer<QTextList>> m_lsLists;
+    QPointer<QTextList> m_pnList;
     std::tuple<int, int> m_pnKey{};
     QTextBlock m_lastPnBlock;
 
@@ -1594,7 +1597,7 @@ void Reader::addToList(QTextBlock block, const ParaProps& p) {
     }
     const std::pair<int, int> key{p.ls, p.ilvl};
     const auto it = m_lsLists.find(key);
-    if (it != m_lsLists.end()) {
+    if (it != m_lsLists.end() && it->second) {
         it->second->add(block);
         return;
     }
