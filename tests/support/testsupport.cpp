@@ -6,13 +6,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
 
 namespace testsupport {
-
-QString dataDir() {
-    return QProcessEnvironment::systemEnvironment().value("SK_TEST_DATA", "tests/data");
-}
 
 QByteArray rtfPage(const QString& text) {
     QByteArray body;

@@ -16,9 +16,6 @@
 // Shared helpers for the test executables.
 namespace testsupport {
 
-// The folder of hand-made fixtures (tests/data).
-QString dataDir();
-
 struct Page {
     QString konu;
     QString altkonu;

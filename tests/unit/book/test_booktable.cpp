@@ -123,9 +123,7 @@ private Q_SLOTS:
         ws.makeBook(threePages());
         data::BookTable table;
         EventLog log(&table);
-        table.setFileName(ws.bookPath());
-        table.setPassword(password);
-        table.open();
+        openBook(table, ws);
         QCOMPARE(log.names, QStringList{"afterScroll"});
         QCOMPARE(table.recNo(), 1);
         QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Başlarken"));
@@ -148,9 +146,7 @@ private Q_SLOTS:
         ws.makeBook({});
         data::BookTable table;
         EventLog log(&table);
-        table.setFileName(ws.bookPath());
-        table.setPassword(password);
-        table.open();
+        openBook(table, ws);
         QVERIFY(log.names.isEmpty());
         QCOMPARE(table.recNo(), -1);
         QCOMPARE(table.recordCount(), 0);
@@ -166,9 +162,7 @@ private Q_SLOTS:
         {
             data::BookTable table;
             EventLog log(&table);
-            table.setFileName(ws.bookPath());
-            table.setPassword(password);
-            table.open();
+            openBook(table, ws);
             log.names.clear();
             table.insert();
             QCOMPARE(table.recNo(), -1);
@@ -183,9 +177,7 @@ private Q_SLOTS:
             QCOMPARE(table.state(), data::TableState::Browse);
         }
         data::BookTable again;
-        again.setFileName(ws.bookPath());
-        again.setPassword(password);
-        again.open();
+        openBook(again, ws);
         QCOMPARE(again.recordCount(), 4);
         again.next();
         again.next();
