@@ -1,0 +1,2 @@
+# Paragraph attributes of the editor and the paragraph settings dialog.
+sk_add_test(test_paragraph SOURCES unit/richedit/test_paragraph.cpp GUI)
