@@ -2,20 +2,127 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
-QString& overrideName() {
-    static QString name;
-    return name;
+
+const QString kSettingsName = QStringLiteral("Sarmalkent.ini");
+const QString kBookName = QStringLiteral("Data.mdb");
+
+struct State {
+    QString iniOverride;
+    ProgramPaths paths;
+    bool chosen = false;
+    bool bookArgument = false;
+};
+
+State& state() {
+    static State s;
+    return s;
 }
+
+bool isWritableFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
+bool isWritableFile(const QString& file) {
+    const QFileInfo info(file);
+    return info.isFile() && info.isWritable();
+}
+
+// The settings file of the installed layout. It holds the book's password
+// entry, so a copy made here is readable by its owner only.
+QString installedSettingsFile(const ProgramFolders& folders) {
+    const QString file = QDir(folders.configFolder).filePath(kSettingsName);
+    if (QFileInfo::exists(file) || folders.defaultSettings.isEmpty())
+        return file;
+    if (!QDir().mkpath(folders.configFolder))
+        return file;
+    if (QFile::copy(folders.defaultSettings, file))
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file;
+}
+
 } // namespace
 
+ProgramFolders programFolders() {
+    ProgramFolders folders;
+    folders.executableFolder = QCoreApplication::applicationDirPath();
+    folders.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    folders.currentFolder = QDir::currentPath();
+    // The default lives in <prefix>/share/<program>/ beside <prefix>/bin.
+    const QString beside =
+        QDir::cleanPath(folders.executableFolder + QStringLiteral("/../share/") +
+                        QCoreApplication::applicationName() + QLatin1Char('/') + kSettingsName);
+    if (QFileInfo::exists(beside))
+        folders.defaultSettings = beside;
+    else
+        folders.defaultSettings = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                         QCoreApplication::applicationName() +
+                                                             QLatin1Char('/') + kSettingsName);
+    return folders;
+}
+
+ProgramPaths chooseProgramPaths(const ProgramFolders& folders, const QString& bookArgument) {
+    ProgramPaths paths;
+    const QString executableSettings = QDir(folders.executableFolder).filePath(kSettingsName);
+    paths.portable =
+        QFileInfo::exists(executableSettings) && isWritableFolder(folders.executableFolder);
+
+    const bool named = !bookArgument.isEmpty();
+    paths.bookFile = named ? QFileInfo(QDir(folders.currentFolder), bookArgument).absoluteFilePath()
+                           : QDir(folders.currentFolder).filePath(kBookName);
+
+    // A book that keeps its own settings beside it uses them; the portable
+    // layout without a named book keeps the executable's file, as always.
+    const QString besideBook = QFileInfo(paths.bookFile).dir().filePath(kSettingsName);
+    if (paths.portable && !named)
+        paths.iniFile = executableSettings;
+    else if (isWritableFile(besideBook))
+        paths.iniFile = besideBook;
+    else if (paths.portable)
+        paths.iniFile = executableSettings;
+    else
+        paths.iniFile = installedSettingsFile(folders);
+    return paths;
+}
+
+void setupProgramPaths(const QString& bookArgument) {
+    State& s = state();
+    s.paths = chooseProgramPaths(programFolders(), bookArgument);
+    s.chosen = true;
+    s.bookArgument = !bookArgument.isEmpty();
+}
+
 QString IniFileName() {
-    if (!overrideName().isEmpty())
-        return overrideName();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Sarmalkent.ini"));
+    const State& s = state();
+    if (!s.iniOverride.isEmpty())
+        return s.iniOverride;
+    if (s.chosen)
+        return s.paths.iniFile;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(kSettingsName);
+}
+
+QString BookFileName() {
+    const State& s = state();
+    return s.chosen ? s.paths.bookFile : kBookName;
+}
+
+bool BookGivenOnCommandLine() {
+    return state().bookArgument;
 }
 
 void setIniFileNameForTests(const QString& fileName) {
-    overrideName() = fileName;
+    state().iniOverride = fileName;
+}
+
+QString withMissingBookHelp(const QString& text, const QString& bookFile) {
+    if (QFileInfo::exists(bookFile))
+        return text;
+    return text + QStringLiteral("\n\nBir kitabı açmak için programı kitabın (Data.mdb) bulunduğu "
+                                 "klasörde başlatın ya da kitap dosyasını programa verin "
+                                 "(sarmalkent KİTAP.mdb)");
 }

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/commandline.h"
+#include "app/inifile.h"
 #include "app/kitap.h"
 #include "app/passwordstore.h"
 #include "app/resources.h"
@@ -8,6 +10,9 @@
 #include "platform/application.h"
 #include "platform/error.h"
 
+#include <QTimer>
+
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -23,11 +28,56 @@ template <typename Make> void createStep(platform::Application& app, Make make) 
     }
 }
 
+// Help and version are answered without a window system, so that they work
+// anywhere (a terminal without a display, a package check).
+int answerHelpOrVersion(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    for (const QString& a : arguments) {
+        const CommandLine line = parseCommandLine({a});
+        if (line.action == CommandLine::Action::Help) {
+            std::fputs(helpText().toLocal8Bit().constData(), stdout);
+            return ExitOk;
+        }
+        if (line.action == CommandLine::Action::Version) {
+            std::fputs(versionText().toLocal8Bit().constData(), stdout);
+            return ExitOk;
+        }
+    }
+    return ExitOk;
+}
+
+// For the installation test: with SARMALKENT_SMOKE_TEST set, the program
+// prints its record counter once the main loop runs and closes its main
+// window the ordinary way, so a script can check an installed copy.
+void scheduleSmokeTest(TForm1* form) {
+    if (!qEnvironmentVariableIsSet("SARMALKENT_SMOKE_TEST"))
+        return;
+    QTimer::singleShot(0, form, [form] {
+        std::printf("%s\n%s\n", qPrintable(form->panelText(0).trimmed()),
+                    qPrintable(form->panelText(1).trimmed()));
+        std::fflush(stdout);
+        form->close();
+    });
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv) {
-    // Qt needs its application object before any window.
+    if (asksForHelpOrVersion(argc, argv))
+        return answerHelpOrVersion(argc, argv);
+    // Qt needs its application object before any window; it takes its own
+    // options (-platform, -style ...) out of the arguments.
     platform::Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sarmalkent"));
+    const CommandLine line = parseCommandLine(app.arguments().mid(1));
+    if (line.action == CommandLine::Action::Invalid) {
+        std::fprintf(stderr, "sarmalkent: %s\nYardım için: sarmalkent --help\n",
+                     line.error.toLocal8Bit().constData());
+        return ExitUsage;
+    }
+    setupProgramPaths(line.book);
     return runStartup(app);
 }
 
@@ -59,7 +109,7 @@ int runStartup(platform::Application& app) {
     splash->setProgress(5);
 
     if (!form1)
-        return 1;
+        return ExitFailure;
     form1->showMaximized();
 
     bool passed = false;
@@ -71,5 +121,6 @@ int runStartup(platform::Application& app) {
         form1->setSkipCloseHandling(true);
         return 0;
     }
+    scheduleSmokeTest(form1.get());
     return app.exec();
 }

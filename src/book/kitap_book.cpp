@@ -54,13 +54,13 @@ void report(const platform::Error& error) {
 void TForm1::openBook() {
     const QString password = platform::getPrivateProfileString(
         QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), IniFileName());
-    Table1->setFileName(QStringLiteral("Data.mdb"));
+    Table1->setFileName(BookFileName());
     Table1->setPassword(password);
     try {
         Table1->open();
     } catch (const platform::Error& error) {
         // Start-up goes on with the book closed and an empty tree.
-        report(error);
+        report(platform::Error(withMissingBookHelp(error.text(), BookFileName())));
     }
 }
 
