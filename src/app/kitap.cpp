@@ -610,6 +610,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
     // The view settings are applied here, before the hints: until then no
     // hint reaches the status bar.
+    LoadViewSettings();
     if (auto* app = platform::Application::instance())
         connect(app, &platform::Application::hintChanged, this, &TForm1::HintAc,
                 Qt::UniqueConnection);
@@ -640,6 +641,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     // An error raised by the close handling keeps the window open.
     event->ignore();
+    SaveViewSettings();
     FormClose();
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "data/booktable.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -86,6 +87,29 @@ public:
     void Bicimlendirme1Click();
     void DurumCubugu1Click();
 
+    // View settings file (app/kitap_view.cpp): the window's view state in
+    // the settings file, written at every close and read when first shown.
+    void SaveViewSettings();
+    void LoadViewSettings();
+    // The eighteen controls of the formatting bar by objectName, in the
+    // bar's order from left to right. A control the bar does not hold keeps
+    // its shown flag here, so that the settings file still round-trips it.
+    static const QStringList& formatControlNames();
+    bool isFormatControlShown(const QString& name) const;
+    void setFormatControlShown(const QString& name, bool shown);
+    // The width of the tree panel Panel2 (0 when collapsed).
+    int treePanelWidth() const;
+    void setTreePanelWidth(int width);
+
+    // Settings dialog (settings/kitap_settings.cpp).
+    void BtnAyarClick();
+
+    // About box and forum link (about/kitap_about.cpp).
+    void Hakkinda1Click();
+    void Label34Click();
+    void Label34MouseMove();
+    void Label34MouseLeave();
+
     // Brings the record actions' enabled state up to date (runs when idle).
     void UpdateActions();
 
@@ -115,6 +139,10 @@ private:
     void FormActivate();
     void FormClose();
 
+    // Settings dialog and About box commands (settings/, about/).
+    void createSettingsCommands();
+    void createAboutCommands();
+
     // Book (book/kitap_book.cpp).
     void openBook();
     void fillTree();
@@ -136,4 +164,6 @@ private:
     bool m_scrollPending = false; // the record counter waits for the fill to end
     bool m_shownOnce = false;
     bool m_skipCloseHandling = false;
+    // Shown flags of formatting controls the bar does not hold.
+    QHash<QString, bool> m_formatControlShown;
 };

@@ -1,0 +1,194 @@
+// The main window's view settings file: which bars and formatting controls
+// show, where the two tool bars are docked, the View menu's check marks, the
+// read-only flags, whether the book is open and the width of the tree panel.
+// Written entry by entry at every close, read once when the window is first
+// shown. Every other line of the file is left as it is.
+
+#include "app/kitap.h"
+
+#include "app/inifile.h"
+#include "book/topictree.h"
+#include "data/dbrichedit.h"
+#include "platform/profile.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+const QString kAraclar = QStringLiteral("Araclar");
+const QString kKonumlar = QStringLiteral("Konumlar");
+const QString kOnay = QStringLiteral("Onay");
+const QString kSaltOkunur = QStringLiteral("Salt Okunur");
+const QString kAktivasyon = QStringLiteral("Aktivasyon");
+const QString kGorunum = QStringLiteral("Gorunum");
+const QString kGrid = QStringLiteral("Grid");
+
+// The editor keeps at least this much of the window when the file asks for
+// a tree panel wider than the window.
+constexpr int kEditorReserve = 200;
+
+// The formatting bar's entry for a control: the action that carries the
+// control's widget, or the control's own action.
+QAction* barActionFor(QToolBar* bar, const QString& name) {
+    if (!bar)
+        return nullptr;
+    const QList<QAction*> actions = bar->actions();
+    if (QWidget* widget = bar->findChild<QWidget*>(name)) {
+        for (QAction* action : actions)
+            if (bar->widgetForAction(action) == widget)
+                return action;
+    }
+    for (QAction* action : actions)
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+// One open of the settings file: reads and writes name the file once.
+class ViewFile {
+public:
+    ViewFile() : m_name(IniFileName()) {}
+
+    bool readBool(const QString& section, const QString& key, bool def) const {
+        return platform::getPrivateProfileBool(section, key, def, m_name);
+    }
+    int readInt(const QString& section, const QString& key, int def) const {
+        return platform::getPrivateProfileInt(section, key, def, m_name);
+    }
+    void writeBool(const QString& section, const QString& key, bool value) const {
+        platform::writePrivateProfileBool(section, key, value, m_name);
+    }
+    void writeInt(const QString& section, const QString& key, int value) const {
+        platform::writePrivateProfileString(section, key, QString::number(value), m_name);
+    }
+
+private:
+    QString m_name;
+};
+
+// The width the window has or, maximised, is about to have: at the first
+// show the window manager may not have applied the maximised size yet.
+int windowWidthOf(const QWidget* window) {
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        if (const QScreen* screen = window->screen())
+            return std::max(window->width(), screen->availableGeometry().width());
+    }
+    return window->width();
+}
+
+// A width from the file: below 0 the panel collapses, as a drag to the edge
+// does; wider than the window less the editor's reserve it is brought down
+// so that the editor never disappears.
+int clampedTreePanelWidth(int width, int windowWidth) {
+    return std::max(0, std::min(width, windowWidth - kEditorReserve));
+}
+
+QString gorunumKey(int index) {
+    return QStringLiteral("B%1").arg(index + 1);
+}
+
+} // namespace
+
+const QStringList& TForm1::formatControlNames() {
+    static const QStringList names = {
+        QStringLiteral("BtnKalin"),    QStringLiteral("BtnItalic"), QStringLiteral("BtnCizgi"),
+        QStringLiteral("BtnSol"),      QStringLiteral("BtnOrta"),   QStringLiteral("BtnSag"),
+        QStringLiteral("BtnYasla"),    QStringLiteral("BtnMadde"),  QStringLiteral("BtnUst"),
+        QStringLiteral("BtnAlt"),      QStringLiteral("BtnRenk"),   QStringLiteral("BtnGeri"),
+        QStringLiteral("BtnIleri"),    QStringLiteral("BtnKes"),    QStringLiteral("BtnKopya"),
+        QStringLiteral("BtnYapistir"), QStringLiteral("ComboBox1"), QStringLiteral("Edit1"),
+    };
+    return names;
+}
+
+bool TForm1::isFormatControlShown(const QString& name) const {
+    if (QAction* action = barActionFor(ToolBar2, name))
+        return action->isVisible();
+    return m_formatControlShown.value(name, true);
+}
+
+void TForm1::setFormatControlShown(const QString& name, bool shown) {
+    // A widget on a tool bar shows and hides through the bar's action for it.
+    if (QAction* action = barActionFor(ToolBar2, name)) {
+        action->setVisible(shown);
+        return;
+    }
+    m_formatControlShown.insert(name, shown);
+}
+
+int TForm1::treePanelWidth() const {
+    const QList<int> sizes = Splitter1->sizes();
+    return sizes.isEmpty() ? Panel2->width() : sizes.first();
+}
+
+void TForm1::setTreePanelWidth(int width) {
+    // The editor panel takes what is left; it grows with the window while
+    // the tree panel keeps its width.
+    const int rest = std::max(Splitter1->width() - width, 1);
+    Splitter1->setSizes({width, rest});
+}
+
+void TForm1::SaveViewSettings() {
+    const ViewFile file;
+    file.writeBool(kAraclar, QStringLiteral("A1"), ToolBar1->isVisibleTo(this));
+    file.writeBool(kAraclar, QStringLiteral("A2"), ToolBar2->isVisibleTo(this));
+    file.writeBool(kAraclar, QStringLiteral("A4"), StatusBar1->isVisibleTo(this));
+    file.writeBool(kKonumlar, QStringLiteral("A1"), isToolBar1Left());
+    file.writeBool(kKonumlar, QStringLiteral("A2"), isToolBar2Top());
+    file.writeBool(kOnay, QStringLiteral("A1"), AracCubugu1->isChecked());
+    file.writeBool(kOnay, QStringLiteral("A2"), Bicimlendirme1->isChecked());
+    file.writeBool(kOnay, QStringLiteral("A4"), DurumCubugu1->isChecked());
+    file.writeBool(kSaltOkunur, QStringLiteral("Alan"), Yazi->isReadOnly());
+    file.writeBool(kSaltOkunur, QStringLiteral("Liste"), TreeView1->isReadOnly());
+    file.writeBool(kAktivasyon, QStringLiteral("T1"), Table1->active());
+    const QStringList& names = formatControlNames();
+    for (int i = 0; i < names.size(); ++i)
+        file.writeBool(kGorunum, gorunumKey(i), isFormatControlShown(names[i]));
+    file.writeInt(kGrid, QStringLiteral("B5"), treePanelWidth());
+}
+
+void TForm1::LoadViewSettings() {
+    const ViewFile file;
+    // Each entry is applied as soon as it is read; a missing or unreadable
+    // one keeps what the window shows now, except the docking, which falls
+    // back to the designed places.
+    ToolBar1->setVisible(
+        file.readBool(kAraclar, QStringLiteral("A1"), ToolBar1->isVisibleTo(this)));
+    ToolBar2->setVisible(
+        file.readBool(kAraclar, QStringLiteral("A2"), ToolBar2->isVisibleTo(this)));
+    StatusBar1->setVisible(
+        file.readBool(kAraclar, QStringLiteral("A4"), StatusBar1->isVisibleTo(this)));
+    setToolBar1Left(file.readBool(kKonumlar, QStringLiteral("A1"), false));
+    setToolBar2Top(file.readBool(kKonumlar, QStringLiteral("A2"), false));
+    AracCubugu1->setChecked(file.readBool(kOnay, QStringLiteral("A1"), AracCubugu1->isChecked()));
+    Bicimlendirme1->setChecked(
+        file.readBool(kOnay, QStringLiteral("A2"), Bicimlendirme1->isChecked()));
+    DurumCubugu1->setChecked(file.readBool(kOnay, QStringLiteral("A4"), DurumCubugu1->isChecked()));
+    // The size box changes the page's text like the editor does: it follows
+    // the editor's flag, as the read-only switch sets them together.
+    const bool contentReadOnly =
+        file.readBool(kSaltOkunur, QStringLiteral("Alan"), Yazi->isReadOnly());
+    Yazi->setReadOnly(contentReadOnly);
+    Edit1->setReadOnly(contentReadOnly);
+    TreeView1->setReadOnly(
+        file.readBool(kSaltOkunur, QStringLiteral("Liste"), TreeView1->isReadOnly()));
+    const bool open = file.readBool(kAktivasyon, QStringLiteral("T1"), Table1->active());
+    if (!open && Table1->active())
+        Table1->close();
+    else if (open && !Table1->active())
+        Table1->open();
+    const QStringList& names = formatControlNames();
+    for (int i = 0; i < names.size(); ++i)
+        setFormatControlShown(
+            names[i], file.readBool(kGorunum, gorunumKey(i), isFormatControlShown(names[i])));
+    setTreePanelWidth(clampedTreePanelWidth(
+        file.readInt(kGrid, QStringLiteral("B5"), treePanelWidth()), windowWidthOf(this)));
+}
