@@ -9,6 +9,7 @@
 
 #include "app/inifile.h"
 #include "app/kitap.h"
+#include "data/booklayout.h"
 #include "data/dbrichedit.h"
 #include "platform/application.h"
 #include "probeclock.h"
@@ -28,7 +29,14 @@ int main(int argc, char** argv) {
     std::printf("%.1f %ld %d %d\n", bench::msSinceProcessStart(), bench::peakResidentKb(),
                 form.Table1->recordCount(), int(form.Yazi->toPlainText().size()));
     std::fflush(stdout);
-    if (settle)
-        QTest::qWait(200);
+    if (!settle)
+        return 0;
+    // The upgrade starts once the window is shown and ends on its own.
+    QTest::qWait(100);
+    while (auto* upgrade = form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade"))) {
+        if (!upgrade->running())
+            break;
+        QTest::qWait(50);
+    }
     return 0;
 }

@@ -77,6 +77,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     Table1 = new data::BookTable(this);
     Table1->setObjectName(QStringLiteral("Table1"));
+    beginOpenBook();
     DataSource1 = new data::DataSource(Table1, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
 
@@ -605,6 +606,7 @@ void TForm1::showEvent(QShowEvent* event) {
         return;
     m_shownOnce = true;
     FormShow();
+    QTimer::singleShot(0, this, &TForm1::startLayoutUpgrade);
 }
 
 void TForm1::FormShow() {

@@ -22,6 +22,7 @@ class LinkLabel;
 class TopicTree;
 
 namespace data {
+class BookUpgrade;
 class DataSource;
 class DBRichEdit;
 } // namespace data
@@ -147,6 +148,14 @@ private:
     void openBook();
     void fillTree();
     void selectNode(QTreeWidgetItem* node);
+
+    // Book file layout (book/kitap_layout.cpp): the book is read while the
+    // window is built, and brought up to the current layout once the window
+    // is shown.
+    void beginOpenBook();
+    void startLayoutUpgrade();
+    data::BookUpgrade* m_layoutUpgrade = nullptr;
+    QString m_bookPassword;
 
     QLabel* m_panels[4] = {};
     QSplitter* Splitter1 = nullptr;

@@ -1,5 +1,6 @@
 #include "data/booktable.h"
 
+#include "data/booklayout.h"
 #include "data/datasource.h"
 #include "platform/error.h"
 
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -22,9 +25,28 @@ QString displayPath(const QString& fileName) {
 
 } // namespace
 
+// What reading a book yields besides its connection.
+struct BookTable::OpenResult {
+    std::vector<Entry> records;
+    int layoutVersion = 0;
+    bool hasNamesIndex = false;
+};
+
+// An opening under way on a worker thread.
+struct BookTable::Opening {
+    QString fileName;
+    QByteArray password;
+    SqliteDb db;
+    OpenResult result;
+    std::exception_ptr error;
+    std::thread thread;
+};
+
 BookTable::BookTable(QObject* parent) : QObject(parent) {}
 
 BookTable::~BookTable() {
+    if (m_opening && m_opening->thread.joinable())
+        m_opening->thread.join();
     for (DataSource* source : std::as_const(m_sources))
         source->m_table = nullptr;
 }
@@ -37,13 +59,13 @@ void BookTable::detach(DataSource* source) {
     m_sources.removeAll(source);
 }
 
-QString BookTable::describeOpenFailure(int code) const {
-    const QString path = displayPath(m_fileName);
+QString BookTable::describeOpenFailure(const QString& fileName, const SqliteDb& db, int code) {
+    const QString path = displayPath(fileName);
     if (code != SQLITE_NOTADB)
-        return QStringLiteral("Kitap dosyası açılamadı: %1 (%2)").arg(path, m_db.lastError());
+        return QStringLiteral("Kitap dosyası açılamadı: %1 (%2)").arg(path, db.lastError());
     // A wrong password and a file of another kind look the same to the cipher.
     // An encrypted book is made of whole pages; most other files are not.
-    const qint64 size = QFileInfo(m_fileName).size();
+    const qint64 size = QFileInfo(fileName).size();
     if (size < 1024 || size % 512 != 0)
         return QStringLiteral("%1 bir kitap dosyası değil.").arg(path);
     return QStringLiteral("Kitap dosyası açılamadı: veritabanı şifresi yanlış ya da eksik, ya da "
@@ -51,37 +73,38 @@ QString BookTable::describeOpenFailure(int code) const {
         .arg(path);
 }
 
-void BookTable::open() {
-    if (active())
-        return;
-    const QString path = displayPath(m_fileName);
-    if (!QFileInfo(m_fileName).isFile())
+// Opens the file, checks that it is a book and reads all names. Touches no
+// member, so that it can run on a worker thread.
+void BookTable::readBook(const QString& fileName, const QByteArray& password, SqliteDb& db,
+                         OpenResult& result) {
+    const QString path = displayPath(fileName);
+    if (!QFileInfo(fileName).isFile())
         throw platform::Error(QStringLiteral("Kitap dosyası bulunamadı: %1").arg(path));
     // The engine takes an empty file for an empty database; it is no book.
-    if (QFileInfo(m_fileName).size() == 0)
+    if (QFileInfo(fileName).size() == 0)
         throw platform::Error(QStringLiteral("%1 bir kitap dosyası değil.").arg(path));
-    const int rc = m_db.open(m_fileName);
+    const int rc = db.open(fileName);
     if (rc != SQLITE_OK)
         throw platform::Error(QStringLiteral("Kitap dosyası açılamadı: %1").arg(path));
     try {
-        m_db.key(m_password.toUtf8());
-        sqlite3_busy_timeout(m_db.handle(), 5000);
+        db.key(password);
+        sqlite3_busy_timeout(db.handle(), 5000);
         try {
-            SqliteStatement probe(m_db, "SELECT count(*) FROM sqlite_master");
+            SqliteStatement probe(db, "SELECT count(*) FROM sqlite_master");
             probe.step();
         } catch (const platform::Error&) {
-            throw platform::Error(describeOpenFailure(m_db.lastErrorCode()));
+            throw platform::Error(describeOpenFailure(fileName, db, db.lastErrorCode()));
         }
         {
-            SqliteStatement table(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                        "name = 'Sarmalkent' COLLATE NOCASE");
+            SqliteStatement table(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                      "name = 'Sarmalkent' COLLATE NOCASE");
             if (!table.step())
                 throw platform::Error(
                     QStringLiteral("%1 dosyasında \"Sarmalkent\" tablosu yok.").arg(path));
         }
         {
             QStringList columns;
-            SqliteStatement info(m_db, "PRAGMA table_info(Sarmalkent)");
+            SqliteStatement info(db, "PRAGMA table_info(Sarmalkent)");
             while (info.step())
                 columns << info.columnText(1).toLower();
             for (const char* name : fieldNames)
@@ -91,23 +114,70 @@ void BookTable::open() {
                             "%1 dosyasındaki \"Sarmalkent\" tablosunda \"%2\" sütunu yok.")
                             .arg(path, QString::fromLatin1(name)));
         }
+        {
+            SqliteStatement version(db, "PRAGMA user_version");
+            result.layoutVersion = version.step() ? int(version.columnInt64(0)) : 0;
+            result.hasNamesIndex = layout::hasNamesIndex(db);
+        }
         // A post that returned must be on disk, whatever happens next.
-        m_db.exec("PRAGMA synchronous = FULL");
-        m_records.clear();
+        db.exec("PRAGMA synchronous = FULL");
+        std::vector<Entry>& records = result.records;
+        records.clear();
         // No ORDER BY: the engine may then read the names from a covering
         // index (books made by our tools have one), which is many times
         // smaller than the pages; the records are put in rowid order here.
-        SqliteStatement rows(m_db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent");
+        SqliteStatement rows(db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent");
         while (rows.step())
-            m_records.push_back({rows.columnInt64(0), rows.columnText(1), rows.columnText(2)});
+            records.push_back({rows.columnInt64(0), rows.columnText(1), rows.columnText(2)});
         const auto byRowid = [](const Entry& a, const Entry& b) { return a.rowid < b.rowid; };
-        if (!std::is_sorted(m_records.begin(), m_records.end(), byRowid))
-            std::sort(m_records.begin(), m_records.end(), byRowid);
+        if (!std::is_sorted(records.begin(), records.end(), byRowid))
+            std::sort(records.begin(), records.end(), byRowid);
     } catch (...) {
-        m_db.close();
-        m_records.clear();
+        db.close();
+        result.records.clear();
         throw;
     }
+}
+
+void BookTable::openInBackground() {
+    if (active() || m_opening)
+        return;
+    m_opening = std::make_unique<Opening>();
+    Opening* opening = m_opening.get();
+    opening->fileName = m_fileName;
+    opening->password = m_password.toUtf8();
+    opening->thread = std::thread([opening] {
+        try {
+            readBook(opening->fileName, opening->password, opening->db, opening->result);
+        } catch (...) {
+            opening->error = std::current_exception();
+        }
+    });
+}
+
+void BookTable::open() {
+    if (active())
+        return;
+    std::unique_ptr<Opening> opening = std::move(m_opening);
+    if (opening) {
+        opening->thread.join();
+        if (opening->fileName != m_fileName || opening->password != m_password.toUtf8())
+            opening.reset();
+    }
+    if (!opening) {
+        opening = std::make_unique<Opening>();
+        try {
+            readBook(m_fileName, m_password.toUtf8(), opening->db, opening->result);
+        } catch (...) {
+            opening->error = std::current_exception();
+        }
+    }
+    if (opening->error)
+        std::rethrow_exception(opening->error);
+    m_db.takeOver(opening->db);
+    m_records = std::move(opening->result.records);
+    m_layoutVersion = opening->result.layoutVersion;
+    m_hasNamesIndex = opening->result.hasNamesIndex;
     m_readOnly = m_db.isReadOnly();
     m_indexValid = false;
     m_state = TableState::Browse;

@@ -40,6 +40,11 @@ public:
     void setPassword(const QString& password) { m_password = password; }
 
     void open();
+    // Starts opening the book (checks, key derivation, reading the names) on
+    // a worker thread; open() then completes it, or opens afresh when the
+    // file name or password changed meanwhile. Lets the caller build its
+    // windows while the book is read.
+    void openInBackground();
     void close();
     bool active() const { return m_state != TableState::Closed; }
     TableState state() const { return m_state; }
@@ -86,6 +91,11 @@ public:
     void attach(DataSource* source);
     void detach(DataSource* source);
 
+    // The book's layout version (PRAGMA user_version) and whether it has
+    // an index from which the names can be read, as found at opening.
+    int layoutVersion() const { return m_layoutVersion; }
+    bool hasNamesIndex() const { return m_hasNamesIndex; }
+
 Q_SIGNALS:
     void afterInsert();
     void beforeEdit();
@@ -100,6 +110,11 @@ private:
         QString konu;
         QString altkonu;
     };
+    struct Opening;
+    struct OpenResult;
+    static void readBook(const QString& fileName, const QByteArray& password, SqliteDb& db,
+                         OpenResult& result);
+    static QString describeOpenFailure(const QString& fileName, const SqliteDb& db, int code);
     enum Field { Konu, Altkonu, Aciklama, FieldCount };
 
     void checkActive() const;
@@ -112,13 +127,15 @@ private:
     void notifyStateChanged();
     void notifyFieldChanged(int field);
     static int fieldIndex(const QString& name);
-    QString describeOpenFailure(int code) const;
     [[noreturn]] void raiseConflict() const;
 
     QString m_fileName = QStringLiteral("Data.mdb");
     QString m_password;
     SqliteDb m_db;
+    std::unique_ptr<Opening> m_opening;
     bool m_readOnly = false;
+    int m_layoutVersion = 0;
+    bool m_hasNamesIndex = false;
     TableState m_state = TableState::Closed;
 
     std::vector<Entry> m_records;

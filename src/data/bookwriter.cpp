@@ -1,5 +1,6 @@
 #include "data/bookwriter.h"
 
+#include "data/booklayout.h"
 #include "platform/error.h"
 
 #include <QFile>
@@ -49,6 +50,10 @@ void BookWriter::finish() {
     m_insert.reset();
     // Lets the program read all names at opening without touching the pages.
     m_db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
+    m_db.exec(QStringLiteral("PRAGMA user_version = %1")
+                  .arg(layout::currentVersion)
+                  .toUtf8()
+                  .constData());
     m_db.exec("COMMIT");
     m_finished = true;
     m_db.close();

@@ -12,8 +12,8 @@ namespace data {
 // Makes a new book file: table "Sarmalkent" with Konu, Altkonu and Aciklama,
 // encrypted with the password (none when empty). Used by the tools that build
 // the sample book and the benchmark books; the program itself never creates
-// a book. An existing file of that name is replaced. The book gets an index
-// on (Konu, Altkonu), from which the program reads all names at opening.
+// a book. An existing file of that name is replaced. The book is written in
+// the current layout (see booklayout.h).
 class BookWriter {
 public:
     BookWriter(const QString& fileName, const QString& password);

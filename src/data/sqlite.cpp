@@ -35,6 +35,14 @@ void SqliteDb::close() {
     m_db = nullptr;
 }
 
+void SqliteDb::takeOver(SqliteDb& other) {
+    if (&other == this)
+        return;
+    close();
+    m_db = other.m_db;
+    other.m_db = nullptr;
+}
+
 bool SqliteDb::isReadOnly() const {
     return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }

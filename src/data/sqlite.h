@@ -24,6 +24,8 @@ public:
     // Hands the database password to the cipher (never through SQL text).
     void key(const QByteArray& password);
     void close();
+    // Takes the other's connection (closing its own first); the other is left closed.
+    void takeOver(SqliteDb& other);
     bool isOpen() const { return m_db != nullptr; }
     bool isReadOnly() const;
 

@@ -1,0 +1,175 @@
+#include "data/booklayout.h"
+
+#include "platform/error.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace data {
+
+namespace layout {
+
+bool hasNamesIndex(SqliteDb& db) {
+    // Index names come from the file: they go into the statement as quoted
+    // identifiers, quotes doubled.
+    QStringList indexes;
+    {
+        SqliteStatement list(db, "PRAGMA index_list(Sarmalkent)");
+        while (list.step())
+            if (list.columnInt64(4) == 0) // not a partial index
+                indexes << list.columnText(1);
+    }
+    for (const QString& index : indexes) {
+        QString name = index;
+        name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const QByteArray sql = "PRAGMA index_info(\"" + name.toUtf8() + "\")";
+        SqliteStatement info(db, sql.constData());
+        QStringList columns;
+        while (info.step())
+            columns << info.columnText(2).toLower();
+        if (columns.size() >= 2 && columns[0] == QLatin1String("konu") &&
+            columns[1] == QLatin1String("altkonu"))
+            return true;
+    }
+    return false;
+}
+
+bool needsUpgrade(int version, bool namesIndex) {
+    if (version > currentVersion)
+        return false;
+    return version < currentVersion || !namesIndex;
+}
+
+} // namespace layout
+
+namespace {
+
+// Engine steps per record that building the names index takes (reading and
+// sorting), for the progress estimate; measured, about.
+constexpr double stepsPerRow = 20;
+// The engine reports every this many steps.
+constexpr int stepsPerReport = 1000;
+
+} // namespace
+
+struct BookUpgrade::Work {
+    QString fileName;
+    QByteArray password;
+    double expectedSteps = 1;
+    std::atomic<qint64> reports{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    QString error; // written by the thread before done is set
+    std::thread thread;
+    QTimer* timer = nullptr;
+
+    static int onProgress(void* self) {
+        auto* work = static_cast<Work*>(self);
+        work->reports.fetch_add(1, std::memory_order_relaxed);
+        return work->cancel.load(std::memory_order_relaxed) ? 1 : 0;
+    }
+
+    void run() {
+        SqliteDb db;
+        if (db.open(fileName) != SQLITE_OK)
+            throw platform::Error(db.lastError());
+        db.key(password);
+        if (db.isReadOnly())
+            return;
+        sqlite3_busy_timeout(db.handle(), 5000);
+        sqlite3_progress_handler(db.handle(), stepsPerReport, &Work::onProgress, this);
+        db.exec("PRAGMA synchronous = FULL");
+        // The new pages stay in memory until the commit, so that the window's
+        // connection can go on reading the book meanwhile.
+        db.exec("PRAGMA cache_spill = OFF");
+        db.exec("BEGIN IMMEDIATE");
+        try {
+            int version = 0;
+            {
+                SqliteStatement query(db, "PRAGMA user_version");
+                version = query.step() ? int(query.columnInt64(0)) : 0;
+            }
+            // Another program may have done it since the book was opened.
+            const bool index = layout::hasNamesIndex(db);
+            if (!layout::needsUpgrade(version, index)) {
+                db.exec("ROLLBACK");
+                return;
+            }
+            if (!index)
+                db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
+            db.exec("PRAGMA user_version = 1");
+            db.exec("COMMIT");
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db.handle()))
+                sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+};
+
+BookUpgrade::BookUpgrade(QObject* parent) : QObject(parent) {}
+
+BookUpgrade::~BookUpgrade() {
+    if (!m_work)
+        return;
+    m_work->cancel = true;
+    if (m_work->thread.joinable())
+        m_work->thread.join();
+}
+
+bool BookUpgrade::running() const {
+    return m_work && m_work->thread.joinable();
+}
+
+void BookUpgrade::start(const QString& fileName, const QString& password, int rows) {
+    if (running())
+        return;
+    m_work = std::make_unique<Work>();
+    Work* work = m_work.get();
+    work->fileName = fileName;
+    work->password = password.toUtf8();
+    work->expectedSteps = std::max(1.0, rows * stepsPerRow);
+    m_lastPercent = -1;
+    work->thread = std::thread([work] {
+        try {
+            work->run();
+        } catch (const platform::Error& error) {
+            work->error = error.text();
+        } catch (const std::exception& error) {
+            work->error = QString::fromLocal8Bit(error.what());
+        }
+        work->done = true;
+    });
+    work->timer = new QTimer(this);
+    work->timer->setInterval(100);
+    connect(work->timer, &QTimer::timeout, this, &BookUpgrade::poll);
+    work->timer->start();
+}
+
+void BookUpgrade::poll() {
+    if (!m_work)
+        return;
+    Work& work = *m_work;
+    if (work.done) {
+        work.thread.join();
+        work.timer->deleteLater();
+        const QString error = work.error;
+        m_work.reset();
+        Q_EMIT finished(error);
+        return;
+    }
+    const double steps = double(work.reports.load()) * stepsPerReport;
+    const int percent = std::min(99, int(100 * steps / work.expectedSteps));
+    if (percent == m_lastPercent)
+        return;
+    m_lastPercent = percent;
+    Q_EMIT progress(percent);
+}
+
+} // namespace data

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "data/sqlite.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace data {
+
+// The layout of a book file beyond its table, and bringing a book up to the
+// current one.
+//
+// Versions (PRAGMA user_version of the file):
+//   0  the table "Sarmalkent" alone, as older copies of the program and other
+//      tools write books;
+//   1  plus an index on (Konu, Altkonu), from which all names are read at
+//      opening without reading the pages.
+// The table itself is never changed, so older copies of the program (which
+// ignore the version) read and write an upgraded book as before; the engine
+// keeps the index up to date on every write, whoever makes it.
+namespace layout {
+
+constexpr int currentVersion = 1;
+
+// Whether the table has an index (not a partial one) that starts with
+// Konu, Altkonu.
+bool hasNamesIndex(SqliteDb& db);
+
+// Whether a book found with this version and index is to be brought up to the
+// current layout. A book of a newer layout is left alone.
+bool needsUpgrade(int version, bool namesIndex);
+
+} // namespace layout
+
+// Brings one book file up to the current layout on a worker thread, with a
+// connection of its own, in one transaction: either all of it is written or
+// nothing. The window's own connection keeps reading meanwhile.
+class BookUpgrade : public QObject {
+    Q_OBJECT
+public:
+    explicit BookUpgrade(QObject* parent = nullptr);
+    // Stops the work (nothing is written then) and waits for the thread.
+    ~BookUpgrade() override;
+
+    // rows: the book's record count, from which the progress is estimated.
+    void start(const QString& fileName, const QString& password, int rows);
+    bool running() const;
+
+Q_SIGNALS:
+    // Estimated, 0 to 99, as the work goes on.
+    void progress(int percent);
+    // error is empty when the book was brought up (or found up to date).
+    void finished(const QString& error);
+
+private:
+    struct Work;
+    void poll();
+
+    std::unique_ptr<Work> m_work;
+    int m_lastPercent = -1;
+};
+
+} // namespace data

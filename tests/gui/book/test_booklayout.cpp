@@ -1,0 +1,250 @@
+// Bringing a book up to the current layout: a book open for writing gets the
+// names index and its layout version once the window is shown; a read-only
+// book, a book already up to date and a book of a newer layout are left
+// exactly as they are. Also the book being read while the window is built.
+//
+// The file permissions must hold for the read-only case, and root ignores
+// them: run as root, this test gives up its privileges at start.
+
+#include "app/kitap.h"
+#include "data/booklayout.h"
+#include "data/booktable.h"
+#include "data/dbrichedit.h"
+#include "platform/error.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QTreeView>
+
+#include <grp.h>
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+using testsupport::Page;
+using testsupport::Workspace;
+
+namespace {
+
+const QString password = QStringLiteral("Sayfa;Kilit");
+const QString done = QStringLiteral("Kitap hızlı açılış için hazırlandı.");
+
+QList<Page> pages() {
+    return {{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
+            {"Giriş", "Kurulum", testsupport::rtfPage("iki")},
+            {"Biçim", "Kalın", testsupport::rtfPage("uc")}};
+}
+
+QString panel(TForm1& form, int index) {
+    auto* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));
+    return label ? label->text() : QStringLiteral("<no panel>");
+}
+
+struct Layout {
+    int version = -1;
+    bool index = false;
+    QStringList rows; // rowid, names and page of every record
+};
+
+Layout readLayout(const QString& file) {
+    data::SqliteDb db;
+    Layout layout;
+    if (db.open(file) != SQLITE_OK)
+        return layout;
+    db.key(password.toUtf8());
+    data::SqliteStatement version(db, "PRAGMA user_version");
+    version.step();
+    layout.version = int(version.columnInt64(0));
+    layout.index = data::layout::hasNamesIndex(db);
+    data::SqliteStatement rows(db, "SELECT rowid, Konu, Altkonu, Aciklama FROM Sarmalkent "
+                                   "ORDER BY rowid");
+    while (rows.step())
+        layout.rows << QStringLiteral("%1|%2|%3|%4")
+                           .arg(rows.columnInt64(0))
+                           .arg(rows.columnText(1), rows.columnText(2),
+                                QString::fromLatin1(rows.columnValue(3).toByteArray().toHex()));
+    return layout;
+}
+
+// The book as another tool writes it: the table alone, layout version given.
+void makeOldBook(const Workspace& ws, int version = 0) {
+    ws.makeBook(pages());
+    data::SqliteDb db;
+    QCOMPARE(db.open(ws.bookPath()), SQLITE_OK);
+    db.key(password.toUtf8());
+    db.exec("DROP INDEX SarmalkentAdlar");
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version).toUtf8().constData());
+    db.exec("VACUUM");
+}
+
+QByteArray fileHash(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The window's work after showing is over: the upgrade, if any, has ended.
+bool upgradeIdle(TForm1& form) {
+    auto* upgrade = form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade"));
+    return !upgrade || !upgrade->running();
+}
+
+} // namespace
+
+class TestBookLayout : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void bookOpenForWritingIsBroughtUpAfterTheWindowShows() {
+        Workspace ws(password);
+        makeOldBook(ws);
+        const Layout before = readLayout(ws.bookPath());
+        QCOMPARE(before.version, 0);
+        QVERIFY(!before.index);
+
+        TForm1 form;
+        form.show();
+        // Nothing is written while the window is being built and shown.
+        QCOMPARE(readLayout(ws.bookPath()).version, 0);
+        QCOMPARE(form.Table1->recordCount(), 3);
+        QCOMPARE(form.Yazi->toPlainText().trimmed(), QStringLiteral("bir"));
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE_WITH_TIMEOUT(panel(form, 2), done, 20000);
+
+        const Layout after = readLayout(ws.bookPath());
+        QCOMPARE(after.version, data::layout::currentVersion);
+        QVERIFY(after.index);
+        QCOMPARE(after.rows, before.rows);
+        // The window's own connection goes on working: store a page.
+        QTest::keyClicks(form.Yazi, "x");
+        form.Table1->post();
+        QCOMPARE(readLayout(ws.bookPath()).rows.size(), 3);
+    }
+
+    void bookUpToDateOrOfANewerLayoutIsLeftAlone_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("index");
+        QTest::newRow("current layout") << data::layout::currentVersion << true;
+        QTest::newRow("newer layout without our index")
+            << data::layout::currentVersion + 1 << false;
+    }
+    void bookUpToDateOrOfANewerLayoutIsLeftAlone() {
+        QFETCH(int, version);
+        QFETCH(bool, index);
+        Workspace ws(password);
+        if (index) {
+            ws.makeBook(pages());
+        } else {
+            makeOldBook(ws, version);
+        }
+        QCOMPARE(readLayout(ws.bookPath()).version, version);
+        const QByteArray hash = fileHash(ws.bookPath());
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTest::qWait(300);
+            QVERIFY(!form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade")));
+            QCOMPARE(form.Table1->recordCount(), 3);
+        }
+        QCOMPARE(fileHash(ws.bookPath()), hash);
+    }
+
+    void readOnlyBookOpensUntouched() {
+        Workspace ws(password);
+        makeOldBook(ws);
+        QFile::setPermissions(ws.bookPath(), QFile::ReadOwner | QFile::ReadGroup);
+        const QByteArray hash = fileHash(ws.bookPath());
+        const QDateTime modified = QFileInfo(ws.bookPath()).lastModified();
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTest::qWait(300);
+            QVERIFY(upgradeIdle(form));
+            QVERIFY(!form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade")));
+            QVERIFY(!form.Table1->canModify());
+            QCOMPARE(form.Table1->recordCount(), 3);
+            QCOMPARE(form.Yazi->toPlainText().trimmed(), QStringLiteral("bir"));
+            auto* tree = form.findChild<QTreeView*>(QStringLiteral("TreeView1"));
+            QCOMPARE(tree->model()->rowCount(), 2);
+        }
+        QCOMPARE(fileHash(ws.bookPath()), hash);
+        QCOMPARE(QFileInfo(ws.bookPath()).lastModified(), modified);
+        QCOMPARE(QDir(ws.path(".")).entryList({"Data.mdb*"}, QDir::Files), QStringList{"Data.mdb"});
+    }
+
+    void closingDuringTheUpgradeLeavesAWholeBook() {
+        Workspace ws(password);
+        QList<Page> many;
+        for (int i = 0; i < 20000; ++i)
+            many.append({QStringLiteral("Bölüm %1").arg(i / 50), QStringLiteral("Sayfa %1").arg(i),
+                         QByteArray("x")});
+        ws.makeBook(many);
+        {
+            data::SqliteDb db;
+            QCOMPARE(db.open(ws.bookPath()), SQLITE_OK);
+            db.key(password.toUtf8());
+            db.exec("DROP INDEX SarmalkentAdlar");
+            db.exec("PRAGMA user_version = 0");
+        }
+        {
+            TForm1 form;
+            form.show();
+            QTRY_VERIFY(form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade")));
+        }
+        // Either all of the upgrade is there or none of it; every page is.
+        const Layout after = readLayout(ws.bookPath());
+        QCOMPARE(after.index, after.version == data::layout::currentVersion);
+        QCOMPARE(after.rows.size(), 20000);
+    }
+
+    void bookReadInTheBackgroundIsTakenOverByOpen() {
+        Workspace ws(password);
+        ws.makeBook(pages());
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(password);
+        table.openInBackground();
+        table.open();
+        QCOMPARE(table.recordCount(), 3);
+        QCOMPARE(table.layoutVersion(), data::layout::currentVersion);
+        QVERIFY(table.hasNamesIndex());
+    }
+
+    void changedFileOrFailureReachesOpen() {
+        Workspace ws(password);
+        ws.makeBook(pages());
+        data::BookTable table;
+        // Begun on a missing file, then pointed at the book: the book opens.
+        table.setFileName(ws.path("Yok.mdb"));
+        table.setPassword(password);
+        table.openInBackground();
+        table.setFileName(ws.bookPath());
+        table.open();
+        QCOMPARE(table.recordCount(), 3);
+        table.close();
+        // The error of a background opening is raised by open().
+        table.setFileName(ws.path("Yok.mdb"));
+        table.openInBackground();
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.open());
+        QVERIFY(!table.active());
+    }
+};
+
+int main(int argc, char** argv) {
+    // Root may write any file; the read-only case needs the permissions to hold.
+    if (geteuid() == 0) {
+        const gid_t nogroup = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(65534) != 0)
+            return 1;
+    }
+    platform::Application app(argc, argv);
+    app.setTitle(QStringLiteral("Sarmalkent 2.1"));
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    platform::setUnattended(true);
+    TestBookLayout tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_booklayout.moc"
