@@ -50,6 +50,11 @@ echo "$out" | grep -q 'Toplam *0 ' && fail "the tree is empty: $out"
 grep -q 'Unable to write' "$scratch/stderr" && fail "a settings write failed"
 [ -f "$scratch/config/sarmalkent/Sarmalkent.ini" ] ||
     fail "the settings file was not made in the configuration folder"
+# Closing wrote the view settings there, beside the default's password entry.
+grep -q '^\[Araclar\]' "$scratch/config/sarmalkent/Sarmalkent.ini" ||
+    fail "closing did not write the view settings into the configuration folder"
+grep -q '^Sifre=' "$scratch/config/sarmalkent/Sarmalkent.ini" ||
+    fail "the password entry was lost from the settings file"
 perm=$(stat -c %a "$scratch/config/sarmalkent/Sarmalkent.ini")
 [ "$perm" = 600 ] || fail "the settings file (it holds a password) is mode $perm"
 [ ! -e "$root/usr/bin/Sarmalkent.ini" ] || fail "settings were written beside the executable"
