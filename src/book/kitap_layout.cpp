@@ -12,7 +12,7 @@ void TForm1::beginOpenBook() {
     // The same file and password as openBook(), which takes over this work.
     m_bookPassword = platform::getPrivateProfileString(
         QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), IniFileName());
-    Table1->setFileName(QStringLiteral("Data.mdb"));
+    Table1->setFileName(BookFileName());
     Table1->setPassword(m_bookPassword);
     Table1->openInBackground();
 }
