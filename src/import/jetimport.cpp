@@ -1,0 +1,294 @@
+#include "import/jetimport.h"
+
+#include "data/bookwriter.h"
+#include "data/sqlite.h"
+#include "import/jetheader.h"
+#include "import/jetreader.h"
+#include "import/pagebytes.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace import {
+namespace {
+
+// How often the progress callback hears from us.
+constexpr qint64 kProgressStep = 32;
+
+QString shown(const QString& fileName) {
+    return QDir::toNativeSeparators(QFileInfo(fileName).fileName());
+}
+
+// What each record was when written, to compare with what reads back.
+struct Written {
+    QString konu;
+    QString altkonu;
+    QByteArray digest;
+};
+
+QByteArray digestOf(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+class Reporter {
+public:
+    Reporter(const ImportProgress& progress, qint64 total) : m_progress(progress), m_total(total) {}
+    void step() {
+        ++m_done;
+        if (m_done % kProgressStep == 0)
+            report();
+    }
+    void report() {
+        if (m_progress && !m_progress(m_done, std::max(m_total, m_done)))
+            throw ImportCancelled();
+    }
+
+private:
+    const ImportProgress& m_progress;
+    qint64 m_total;
+    qint64 m_done = 0;
+};
+
+void removeBook(const QString& fileName) {
+    QFile::remove(fileName);
+    QFile::remove(fileName + QStringLiteral("-journal"));
+}
+
+void syncFolder(const QString& fileName) {
+    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A fresh, unused name for the new book beside `near`.
+QString temporaryName(const QString& near) {
+    const QFileInfo info(near);
+    QTemporaryFile file(
+        info.absoluteDir().filePath(QStringLiteral(".%1.donusum-XXXXXX").arg(info.fileName())));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw platform::Error(
+            QStringLiteral("%1 klasörüne yazılamıyor: %2")
+                .arg(QDir::toNativeSeparators(info.absolutePath()), file.errorString()));
+    return file.fileName();
+}
+
+// Reads every record of the old book into a new book at `target`, then reads
+// the new book back and compares.
+ImportSummary writeAndVerify(const QString& jetFile, const QString& password, const QString& target,
+                             const ImportProgress& progress) {
+    const JetHeader header = readJetHeader(jetFile);
+    checkJetPassword(header, password, jetFile);
+    JetReader reader(jetFile);
+    const QString table = QString::fromLatin1(kJetTable);
+    const qint64 recorded = reader.recordedRowCount(table);
+
+    ImportSummary summary;
+    std::vector<Written> written;
+    written.reserve(size_t(std::max<qint64>(recorded, 0)));
+    QHash<QPair<QString, QString>, int> pairs;
+    Reporter reporter(progress, 2 * recorded);
+    reporter.report();
+    {
+        data::BookWriter writer(target, password);
+        reader.readRows(table, {QStringLiteral("Konu"), QStringLiteral("Altkonu")},
+                        QStringLiteral("Aciklama"), [&](const JetRow& row) {
+                            const PageBytes page = pageBytes(row.page);
+                            writer.addPage(row.texts[0], row.texts[1], page.bytes);
+                            written.push_back({row.texts[0], row.texts[1], digestOf(page.bytes)});
+                            if (page.recoded)
+                                ++summary.recodedPages;
+                            if (row.texts[0].isEmpty() || row.texts[1].isEmpty())
+                                ++summary.emptyNames;
+                            ++pairs[qMakePair(row.texts[0], row.texts[1])];
+                            reporter.step();
+                            return true;
+                        });
+        if (qint64(written.size()) < recorded)
+            throw platform::Error(
+                QStringLiteral("%1 bozuk: tabloda %2 kayıt olmalı, %3 kayıt okunabildi. Dosya "
+                               "dönüştürülmedi.")
+                    .arg(shown(jetFile))
+                    .arg(recorded)
+                    .arg(written.size()));
+        writer.finish();
+    }
+    summary.records = qint64(written.size());
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) {
+        if (it.value() > 1) {
+            summary.duplicatePairs << it.key();
+            summary.duplicateRecords += it.value();
+        }
+    }
+    std::sort(summary.duplicatePairs.begin(), summary.duplicatePairs.end());
+
+    // Read the new book back: every record, in order, equal to what was written.
+    data::SqliteDb db;
+    if (db.open(target) != 0)
+        throw platform::Error(
+            QStringLiteral("Yeni kitap dosyası açılamadı: %1").arg(db.lastError()));
+    db.key(password.toUtf8());
+    data::SqliteStatement select(db,
+                                 "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent ORDER BY rowid");
+    size_t index = 0;
+    while (select.step()) {
+        const bool equal = index < written.size() && select.columnText(0) == written[index].konu &&
+                           select.columnText(1) == written[index].altkonu &&
+                           digestOf(select.columnValue(2).toByteArray()) == written[index].digest;
+        if (!equal)
+            throw platform::Error(
+                QStringLiteral("Yeni kitap denetlenirken %1. kayıt eskisiyle aynı çıkmadı; "
+                               "dönüştürme yarıda bırakıldı, eski dosya olduğu gibi duruyor.")
+                    .arg(index + 1));
+        ++index;
+        reporter.step();
+    }
+    if (index != written.size())
+        throw platform::Error(
+            QStringLiteral("Yeni kitapta %1 kayıt var, %2 olmalıydı; dönüştürme yarıda "
+                           "bırakıldı, eski dosya olduğu gibi duruyor.")
+                .arg(index)
+                .arg(written.size()));
+    reporter.report();
+    return summary;
+}
+
+// Runs the conversion into a temporary file beside `near`; the file is
+// removed again when anything fails.
+QString convertToTemporary(const QString& jetFile, const QString& password, const QString& near,
+                           const ImportProgress& progress, ImportSummary* summary) {
+    const QString temp = temporaryName(near);
+    try {
+        *summary = writeAndVerify(jetFile, password, temp, progress);
+    } catch (...) {
+        removeBook(temp);
+        throw;
+    }
+    return temp;
+}
+
+} // namespace
+
+ImportCancelled::ImportCancelled()
+    : platform::Error(QStringLiteral("Dönüştürme iptal edildi; hiçbir şey değişmedi.")) {}
+
+QString ImportSummary::text() const {
+    QStringList lines;
+    lines << QStringLiteral("%1 kayıt dönüştürüldü ve denetlendi.").arg(records);
+    if (!duplicatePairs.isEmpty())
+        lines << QStringLiteral("%1 konu ve alt konu adı birden çok kayıtta geçiyor (%2 kayıt); "
+                                "hepsi olduğu gibi alındı.")
+                     .arg(duplicatePairs.size())
+                     .arg(duplicateRecords);
+    if (emptyNames > 0)
+        lines << QStringLiteral("%1 kaydın konu ya da alt konu adı boş; olduğu gibi alındı.")
+                     .arg(emptyNames);
+    if (recodedPages > 0)
+        lines << QStringLiteral("%1 sayfada Türkçe kod sayfasında olmayan karakterler vardı; "
+                                "bunlar kaybolmadan yeni biçimde yazıldı.")
+                     .arg(recodedPages);
+    if (!backupFile.isEmpty())
+        lines << QStringLiteral("Eski dosya %1 adıyla saklandı.").arg(shown(backupFile));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString backupName(const QString& jetFile) {
+    const QFileInfo info(jetFile);
+    const QDir dir = info.absoluteDir();
+    const QString base = info.completeBaseName();
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? QStringLiteral("%1.jet-yedek.mdb").arg(base)
+                                    : QStringLiteral("%1.jet-yedek-%2.mdb").arg(base).arg(n);
+        const QString path = dir.filePath(name);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return path;
+    }
+}
+
+ImportSummary convertJetBook(const QString& jetFile, const QString& password,
+                             const QString& bookFile, const ImportProgress& progress) {
+    if (QFileInfo::exists(bookFile) || QFileInfo(bookFile).isSymLink())
+        throw platform::Error(QStringLiteral("%1 zaten var; üzerine yazılmaz. Başka bir ad verin.")
+                                  .arg(shown(bookFile)));
+    ImportSummary summary;
+    const QString temp = convertToTemporary(jetFile, password, bookFile, progress, &summary);
+    // A link never replaces a file that appeared meanwhile.
+    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray to = QFile::encodeName(bookFile);
+    if (::link(from.constData(), to.constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        removeBook(temp);
+        throw platform::Error(QStringLiteral("%1 yazılamadı: %2").arg(shown(bookFile), reason));
+    }
+    ::unlink(from.constData());
+    syncFolder(bookFile);
+    return summary;
+}
+
+ImportSummary convertJetBookInPlace(const QString& jetFile, const QString& password,
+                                    const ImportProgress& progress) {
+    ImportSummary summary;
+    const QString temp = convertToTemporary(jetFile, password, jetFile, progress, &summary);
+    const QByteArray oldPath = QFile::encodeName(jetFile);
+    const QByteArray newPath = QFile::encodeName(temp);
+    auto fail = [&](const QString& what) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        removeBook(temp);
+        throw platform::Error(
+            QStringLiteral("%1: %2. Eski dosya olduğu gibi duruyor.").arg(what, reason));
+    };
+    // Keep the old file under its backup name: a hard link first (it fails
+    // rather than replace a file that appeared meanwhile), so the book's name
+    // never stands empty.
+    QString backup;
+    bool linked = false;
+    for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+        backup = backupName(jetFile);
+        const QByteArray backupPath = QFile::encodeName(backup);
+        if (::link(oldPath.constData(), backupPath.constData()) == 0) {
+            linked = true;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (linked) {
+        syncFolder(jetFile);
+        if (::rename(newPath.constData(), oldPath.constData()) != 0) {
+            const int saved = errno;
+            ::unlink(QFile::encodeName(backup).constData());
+            errno = saved;
+            fail(QStringLiteral("Yeni kitap %1 adına taşınamadı").arg(shown(jetFile)));
+        }
+    } else {
+        // No hard links here: rename the old file away, then move the new
+        // book in, and put the old file back if that fails.
+        backup = backupName(jetFile);
+        const QByteArray backupPath = QFile::encodeName(backup);
+        if (QFileInfo::exists(backup) || ::rename(oldPath.constData(), backupPath.constData()) != 0)
+            fail(QStringLiteral("Eski dosya %1 adıyla saklanamadı").arg(shown(backup)));
+        if (::rename(newPath.constData(), oldPath.constData()) != 0) {
+            const int saved = errno;
+            ::rename(backupPath.constData(), oldPath.constData());
+            errno = saved;
+            fail(QStringLiteral("Yeni kitap %1 adına taşınamadı").arg(shown(jetFile)));
+        }
+    }
+    syncFolder(jetFile);
+    summary.backupFile = backup;
+    return summary;
+}
+
+} // namespace import

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+#include "platform/error.h"
+
+namespace import {
+
+// What a conversion found, for the user.
+struct ImportSummary {
+    qint64 records = 0;
+    // (Konu, Altkonu) pairs held by more than one record, each listed once,
+    // and how many records share such a pair. Kept as they are.
+    QList<QPair<QString, QString>> duplicatePairs;
+    qint64 duplicateRecords = 0;
+    // Records whose topic or subtopic name is empty. Kept as they are.
+    qint64 emptyNames = 0;
+    // Pages that held characters outside the Turkish Windows code page.
+    qint64 recodedPages = 0;
+    // Where the old file went (conversion in place only).
+    QString backupFile;
+
+    // A short Turkish report of the above.
+    QString text() const;
+};
+
+// Raised when the user cancels; nothing was changed.
+class ImportCancelled : public platform::Error {
+public:
+    ImportCancelled();
+};
+
+// Called now and then with the work done so far out of the total (reading
+// and writing every record, then reading every record back). Returning
+// false cancels.
+using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// The table and columns of an old book.
+inline constexpr char kJetTable[] = "Sarmalkent";
+
+// Converts the Jet 4 book `jetFile` into a new book `bookFile` encrypted with
+// the same password: checks the password against the file's header, copies
+// every record into a temporary file beside `bookFile`, reads it all back and
+// compares, and only then gives it its name. `bookFile` must not exist. On
+// any failure nothing is left behind and platform::Error says what went
+// wrong; `jetFile` is only ever read.
+ImportSummary convertJetBook(const QString& jetFile, const QString& password,
+                             const QString& bookFile, const ImportProgress& progress = {});
+
+// Converts the Jet 4 book `jetFile` and puts the new book in its place. The
+// old file stays under backupName(jetFile) (a hard link is made first where
+// the file system allows, so that `jetFile` is at every moment either the
+// old file or the complete new book).
+ImportSummary convertJetBookInPlace(const QString& jetFile, const QString& password,
+                                    const ImportProgress& progress = {});
+
+// The first free name of the form "Data.jet-yedek.mdb", "Data.jet-yedek-2.mdb"...
+// beside `jetFile`; an existing file is never chosen.
+QString backupName(const QString& jetFile);
+
+} // namespace import

@@ -1,0 +1,102 @@
+// sarmalkent-import OLD.mdb NEW.mdb [--password-from INI]
+//
+// Converts an old book (a Jet 4 database) into a new book file encrypted
+// with the same database password. The password comes from standard input
+// (one line; asked for without echo on a terminal) or from the settings
+// file's [Veritabani] Sifre entry, never from the command line, where other
+// users of the machine could read it. Exit status 0 only when the new book
+// was written and checked.
+
+#include "import/jetimport.h"
+#include "platform/error.h"
+#include "platform/profile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+void say(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+int usage() {
+    say(QStringLiteral("Kullanım: sarmalkent-import ESKİ.mdb YENİ.mdb [--password-from AYAR.ini]\n"
+                       "Veritabanı şifresi standart girdiden (bir satır) ya da ayar dosyasının "
+                       "[Veritabani] Sifre değerinden okunur."));
+    return kUsage;
+}
+
+// One line from standard input, without its line end; no echo on a terminal.
+QString readPassword() {
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fputs("Veritabanı şifresi: ", stderr);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputc('\n', stderr);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString iniFile;
+    const int at = int(args.indexOf(QStringLiteral("--password-from")));
+    if (at >= 0) {
+        if (at + 1 >= args.size())
+            return usage();
+        iniFile = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    if (args.size() != 2 || args[0].startsWith(QLatin1Char('-')) ||
+        args[1].startsWith(QLatin1Char('-')))
+        return usage();
+
+    try {
+        QString password;
+        if (iniFile.isEmpty()) {
+            password = readPassword();
+        } else {
+            if (!QFileInfo::exists(iniFile))
+                throw platform::Error(QStringLiteral("%1 bulunamadı.").arg(iniFile));
+            password = platform::getPrivateProfileString(
+                QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), iniFile);
+        }
+        const import::ImportSummary summary = import::convertJetBook(args[0], password, args[1]);
+        std::fputs(summary.text().toUtf8().constData(), stdout);
+        std::fputc('\n', stdout);
+        return 0;
+    } catch (const platform::Error& error) {
+        say(QStringLiteral("sarmalkent-import: %1").arg(error.text()));
+    } catch (const std::exception& error) {
+        say(QStringLiteral("sarmalkent-import: beklenmeyen hata: %1")
+                .arg(QString::fromLocal8Bit(error.what())));
+    }
+    return kFailed;
+}
