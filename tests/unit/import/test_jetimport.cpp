@@ -1,0 +1,495 @@
+// Converting old books: the header and password check, reading every record
+// whole, writing and checking the new book, keeping the old file safe, and
+// the command-line tool.
+
+#include "jetwriter.h"
+#include "testsupport.h"
+
+#include "data/booktable.h"
+#include "import/jetheader.h"
+#include "import/jetimport.h"
+#include "import/jetreader.h"
+#include "platform/error.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+
+#include <csignal>
+
+using testsupport::JetOptions;
+using testsupport::Page;
+
+namespace {
+
+QString fixture(const QString& name) {
+    return QDir(qEnvironmentVariable("SK_TEST_DATA")).filePath(QStringLiteral("jet/") + name);
+}
+
+QByteArray fileBytes(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& fileName, const QByteArray& bytes) {
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList folderEntries(const QString& dir) {
+    QStringList names =
+        QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The records of a book, read the way the program reads them.
+QList<Page> readBook(const QString& fileName, const QString& password) {
+    data::BookTable table;
+    table.setFileName(fileName);
+    table.setPassword(password);
+    table.open();
+    QList<Page> pages;
+    for (table.first(); !table.eof(); table.next())
+        pages.append({table.fieldText(QStringLiteral("Konu")),
+                      table.fieldText(QStringLiteral("Altkonu")),
+                      table.fieldValue(QStringLiteral("Aciklama")).toByteArray()});
+    return pages;
+}
+
+// An RTF page as the old program wrote it: Windows-1254 bytes, Turkish
+// letters as raw bytes, and one byte the code page leaves unused.
+QByteArray turkishRtf(const QByteArray& body) {
+    return "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fcharset162 Tahoma;}}\\pard\\f0 "
+           "G\xfcne\xfe \xc7\xf0\xfd\xdd\xd6\xdc \x81 " +
+           body + "\\par}";
+}
+
+QByteArray bigRtf(int size) {
+    QByteArray body;
+    for (int i = 0; body.size() < size; ++i)
+        body += "Sat\xfdr " + QByteArray::number(i) + " \\b kal\xfdn\\b0\\par\r\n";
+    return turkishRtf(body);
+}
+
+// The pages of a test book and the rows the old database held for them.
+struct OldBook {
+    QList<Page> pages;
+    QList<QVariantList> rows;
+    void add(const QString& konu, const QString& altkonu, const QVariant& stored,
+             const QByteArray& expected) {
+        pages.append({konu, altkonu, expected});
+        rows.append({konu, altkonu, stored});
+    }
+    void add(const QString& konu, const QString& altkonu, const QByteArray& rtf) {
+        add(konu, altkonu, testsupport::jetText1254(rtf), rtf);
+    }
+};
+
+OldBook sampleBook() {
+    OldBook book;
+    book.add(QStringLiteral("Giriş"), QStringLiteral("Önsöz"), turkishRtf("k\xfdsa"));
+    book.add(QStringLiteral("Çalışma Şekli"), QStringLiteral("İlk adım"), bigRtf(3000));
+    book.add(QStringLiteral("Uzun sayfalar"), QStringLiteral("64 KB üstü"), bigRtf(200000));
+    book.add(QStringLiteral("Uzun sayfalar"), QStringLiteral("Boş sayfa"), QVariant(),
+             QByteArray());
+    book.add(QStringLiteral("Uzun sayfalar"), QStringLiteral("Boş metin"), QString(), QByteArray());
+    book.add(QStringLiteral("Giriş"), QStringLiteral("Önsöz"), turkishRtf("ikinci kay\xfdt"));
+    book.add(QString(), QStringLiteral("Adsız konu"), turkishRtf("ads\xfdz"));
+    book.add(QStringLiteral("Son"), QString(), turkishRtf("son"));
+    return book;
+}
+
+void compareBooks(const QList<Page>& actual, const QList<Page>& expected) {
+    QCOMPARE(actual.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(actual[i].konu, expected[i].konu);
+        QCOMPARE(actual[i].altkonu, expected[i].altkonu);
+        QVERIFY2(actual[i].aciklama == expected[i].aciklama,
+                 qPrintable(QStringLiteral("page %1 differs").arg(i)));
+    }
+}
+
+QString errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const platform::Error& error) {
+        return error.text();
+    }
+    return QString();
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& args, const QByteArray& input) {
+    QProcess process;
+    process.start(QStringLiteral(SK_IMPORT_TOOL), args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+class TestJetImport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void convertsEveryPageByteForByte_data() {
+        QTest::addColumn<bool>("compress");
+        QTest::addColumn<quint32>("key");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("inlineLimit");
+        QTest::addColumn<int>("moveEvery");
+        QTest::newRow("plain, no password") << false << 0u << QString() << 64 << 0;
+        QTest::newRow("password") << false << 0u << QStringLiteral("Sayfa;Kilit") << 64 << 0;
+        QTest::newRow("compressed text") << true << 0u << QStringLiteral("şifre") << 64 << 0;
+        QTest::newRow("encoded pages")
+            << false << 0xC0FFEEu << QStringLiteral("gizli") << 4000 << 0;
+        QTest::newRow("moved and deleted rows") << true << 0u << QStringLiteral("x") << 0 << 3;
+    }
+    void convertsEveryPageByteForByte() {
+        QFETCH(bool, compress);
+        QFETCH(quint32, key);
+        QFETCH(QString, password);
+        QFETCH(int, inlineLimit);
+        QFETCH(int, moveEvery);
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
+        const QString book = dir.filePath(QStringLiteral("yeni.mdb"));
+        const OldBook old = sampleBook();
+        JetOptions options;
+        options.password = password;
+        options.compressText = compress;
+        options.encodingKey = key;
+        options.inlineLimit = inlineLimit;
+        options.moveEvery = moveEvery;
+        if (moveEvery)
+            options.deletedRows = {{QStringLiteral("Silinmiş"), QStringLiteral("kayıt"),
+                                    QStringLiteral("{\\rtf1 eski}")}};
+        testsupport::writeJetFile(jet, options, old.rows);
+        const QByteArray before = fileBytes(jet);
+
+        qint64 lastDone = 0;
+        qint64 lastTotal = 0;
+        const import::ImportSummary summary =
+            import::convertJetBook(jet, password, book, [&](qint64 done, qint64 total) {
+                lastDone = done;
+                lastTotal = total;
+                return true;
+            });
+        compareBooks(readBook(book, password), old.pages);
+        QCOMPARE(summary.records, old.pages.size());
+        QCOMPARE(summary.duplicatePairs, (QList<QPair<QString, QString>>{
+                                             {QStringLiteral("Giriş"), QStringLiteral("Önsöz")}}));
+        QCOMPARE(summary.duplicateRecords, 2);
+        QCOMPARE(summary.emptyNames, 2);
+        QCOMPARE(summary.recodedPages, 0);
+        QCOMPARE(lastTotal, 2 * old.pages.size());
+        QCOMPARE(lastDone, lastTotal);
+        QVERIFY(summary.text().contains(QStringLiteral("8 kayıt dönüştürüldü")));
+        QCOMPARE(fileBytes(jet), before);
+        QCOMPARE(folderEntries(dir.path()),
+                 (QStringList{QStringLiteral("eski.mdb"), QStringLiteral("yeni.mdb")}));
+    }
+
+    // A page another program filled with characters outside the Turkish code
+    // page keeps them: as \uN? in RTF, as UTF-8 in plain text.
+    void charactersOutsideTheCodePageAreKept() {
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
+        const QString book = dir.filePath(QStringLiteral("yeni.mdb"));
+        testsupport::writeJetFile(
+            jet, JetOptions(),
+            {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("{\\rtf1 Ωmega ş}")},
+             {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("düz Ωmega")}});
+        const import::ImportSummary summary = import::convertJetBook(jet, QString(), book);
+        QCOMPARE(summary.recodedPages, 2);
+        const QList<Page> pages = readBook(book, QString());
+        QCOMPARE(pages[0].aciklama, QByteArray("{\\rtf1 \\u937?mega \xfe}"));
+        QCOMPARE(pages[1].aciklama,
+                 QByteArray("\xEF\xBB\xBF") + QStringLiteral("düz Ωmega").toUtf8());
+    }
+
+    void refusesAWrongOrMissingPassword_data() {
+        QTest::addColumn<QString>("given");
+        QTest::newRow("wrong") << QStringLiteral("Sayfa;kilit");
+        QTest::newRow("missing") << QString();
+    }
+    void refusesAWrongOrMissingPassword() {
+        QFETCH(QString, given);
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
+        JetOptions options;
+        options.password = QStringLiteral("Sayfa;Kilit");
+        testsupport::writeJetFile(jet, options, sampleBook().rows);
+        const QByteArray before = fileBytes(jet);
+        const QString error = errorOf(
+            [&] { import::convertJetBook(jet, given, dir.filePath(QStringLiteral("yeni.mdb"))); });
+        QVERIFY2(error.contains(QStringLiteral("veritabanı şifresi yanlış ya da eksik")),
+                 qPrintable(error));
+        const QString inPlace = errorOf([&] { import::convertJetBookInPlace(jet, given); });
+        QCOMPARE(inPlace, error);
+        QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("Data.mdb")});
+        QCOMPARE(fileBytes(jet), before);
+    }
+
+    void readsThePublicFixtures() {
+        const QString withPassword = fixture(QStringLiteral("V2000_with-password.mdb"));
+        const import::JetHeader first = import::readJetHeader(withPassword);
+        QCOMPARE(first.kind, import::JetKind::Jet4);
+        QCOMPARE(first.password, QStringLiteral("password"));
+        QCOMPARE(first.encodingKey, 0u);
+        import::checkJetPassword(first, QStringLiteral("password"), withPassword);
+        QVERIFY(!errorOf([&] {
+                     import::checkJetPassword(first, QStringLiteral("Password"), withPassword);
+                 }).isEmpty());
+
+        QList<QStringList> rows;
+        auto collect = [&](const import::JetRow& row) {
+            rows << row.texts;
+            return true;
+        };
+        import::JetReader reader(withPassword);
+        QCOMPARE(reader.tableNames(), QStringList{QStringLiteral("Table1")});
+        reader.readRows(QStringLiteral("Table1"), {QStringLiteral("ID"), QStringLiteral("Data")},
+                        QString(), collect);
+        QVERIFY(rows.size() >= 3);
+        QCOMPARE(rows[0], (QStringList{QStringLiteral("1"), QStringLiteral("One")}));
+        QCOMPARE(rows[2], (QStringList{QStringLiteral("3"), QStringLiteral("Three")}));
+
+        const QString encoded = fixture(QStringLiteral("db-enc.mdb"));
+        const import::JetHeader second = import::readJetHeader(encoded);
+        QVERIFY(second.encodingKey != 0);
+        QCOMPARE(second.password, QString());
+        rows.clear();
+        import::JetReader(encoded).readRows(
+            QStringLiteral("Table1"),
+            {QStringLiteral("ID"), QStringLiteral("col1"), QStringLiteral("col2")}, QString(),
+            collect);
+        QCOMPARE(rows, (QList<QStringList>{
+                           {QStringLiteral("1"), QStringLiteral("hello"), QStringLiteral("0")},
+                           {QStringLiteral("2"), QStringLiteral("world"), QStringLiteral("42")}}));
+
+        // Neither holds a book: refused, nothing written.
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("yeni.mdb"));
+        QVERIFY(errorOf([&] {
+                    import::convertJetBook(withPassword, QStringLiteral("password"), book);
+                }).contains(QStringLiteral("\"Sarmalkent\" tablosu yok")));
+        QVERIFY(errorOf([&] {
+                    import::convertJetBook(encoded, QString(), book);
+                }).contains(QStringLiteral("\"Sarmalkent\" tablosu yok")));
+        QVERIFY(folderEntries(dir.path()).isEmpty());
+    }
+
+    void refusesDamagedAndForeignFiles_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut at a page") << "half"
+                                       << "bozuk";
+        QTest::newRow("cut inside a page") << "odd"
+                                           << "eksik ya da bozuk";
+        QTest::newRow("long value page lost") << "lval"
+                                              << "bozuk";
+        QTest::newRow("records missing") << "count"
+                                         << "kayıt olmalı";
+        QTest::newRow("Jet 3") << "jet3"
+                               << "Access 97 (Jet 3)";
+        QTest::newRow("newer format") << "ace"
+                                      << "Access 2007";
+        QTest::newRow("not a database") << "text"
+                                        << "bir Access (Jet) veritabanı değil";
+        QTest::newRow("empty") << "empty"
+                               << "bir Access (Jet) veritabanı değil";
+    }
+    void refusesDamagedAndForeignFiles() {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
+        JetOptions options;
+        options.password = QStringLiteral("p");
+        if (damage == QLatin1String("count"))
+            options.recordedRows = 20;
+        QByteArray bytes = testsupport::buildJetFile(options, sampleBook().rows);
+        if (damage == QLatin1String("half")) {
+            bytes.truncate(bytes.size() / 2 / 4096 * 4096);
+        } else if (damage == QLatin1String("odd")) {
+            bytes.chop(1000);
+        } else if (damage == QLatin1String("lval")) {
+            // The first long-value page (after the header, map and catalog pages).
+            bytes.replace(5 * 4096, 4096, QByteArray(4096, '\0'));
+        } else if (damage == QLatin1String("jet3")) {
+            bytes[0x14] = 0;
+        } else if (damage == QLatin1String("ace")) {
+            bytes.replace(4, 15, "Standard ACE DB");
+            bytes[0x14] = 2;
+        } else if (damage == QLatin1String("text")) {
+            bytes = "Bu bir kitap değil.\n";
+        } else if (damage == QLatin1String("empty")) {
+            bytes.clear();
+        }
+        writeBytes(jet, bytes);
+        const QString error = errorOf(
+            [&] { import::convertJetBook(jet, QStringLiteral("p"), dir.filePath("yeni.mdb")); });
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(errorOf([&] { import::convertJetBookInPlace(jet, QStringLiteral("p")); }), error);
+        QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("Data.mdb")});
+        QCOMPARE(fileBytes(jet), bytes);
+    }
+
+    void inPlaceKeepsTheOldFileAndNeverOverwritesABackup() {
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
+        const OldBook old = sampleBook();
+        JetOptions options;
+        options.password = QStringLiteral("Sayfa;Kilit");
+        testsupport::writeJetFile(jet, options, old.rows);
+        const QByteArray before = fileBytes(jet);
+        writeBytes(dir.filePath(QStringLiteral("Data.jet-yedek.mdb")), "önceki yedek");
+
+        const import::ImportSummary summary = import::convertJetBookInPlace(jet, options.password);
+        QCOMPARE(summary.backupFile, dir.filePath(QStringLiteral("Data.jet-yedek-2.mdb")));
+        QVERIFY(summary.text().contains(QStringLiteral("Data.jet-yedek-2.mdb")));
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("Data.jet-yedek.mdb"))),
+                 QByteArray("önceki yedek"));
+        QCOMPARE(fileBytes(summary.backupFile), before);
+        QCOMPARE(import::jetKind(jet), import::JetKind::NotJet);
+        compareBooks(readBook(jet, options.password), old.pages);
+        QCOMPARE(folderEntries(dir.path()),
+                 (QStringList{QStringLiteral("Data.jet-yedek-2.mdb"),
+                              QStringLiteral("Data.jet-yedek.mdb"), QStringLiteral("Data.mdb")}));
+    }
+
+    void cancellingLeavesEverythingAsItWas() {
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
+        QList<QVariantList> rows;
+        for (int i = 0; i < 200; ++i)
+            rows.append({QStringLiteral("Konu"), QString::number(i), QStringLiteral("{\\rtf1 x}")});
+        testsupport::writeJetFile(jet, JetOptions(), rows);
+        const QByteArray before = fileBytes(jet);
+        const QString error = errorOf([&] {
+            import::convertJetBookInPlace(jet, QString(),
+                                          [](qint64 done, qint64) { return done < 100;
+        });
+    });
+    QCOMPARE(error, import::ImportCancelled().text());
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("Data.mdb")});
+    QCOMPARE(fileBytes(jet), before);
+}
+
+    void toolConvertsWithThePasswordFromInputOrSettings() {
+    QTemporaryDir dir;
+    const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
+    const OldBook old = sampleBook();
+    JetOptions options;
+    options.password = QStringLiteral("Sayfa;Kilit");
+    testsupport::writeJetFile(jet, options, old.rows);
+
+    const QString first = dir.filePath(QStringLiteral("bir.mdb"));
+    ToolRun run = runTool({jet, first}, "Sayfa;Kilit\n");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("8 kayıt dönüştürüldü")), qPrintable(run.out));
+    compareBooks(readBook(first, options.password), old.pages);
+
+    const QString ini = dir.filePath(QStringLiteral("Sarmalkent.ini"));
+    writeBytes(ini, "[Gorunum]\nx=1\n[Veritabani]\nSifre=Sayfa;Kilit\n");
+    const QString second = dir.filePath(QStringLiteral("iki.mdb"));
+    run = runTool({jet, second, QStringLiteral("--password-from"), ini}, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    compareBooks(readBook(second, options.password), old.pages);
+}
+
+void toolFailsWithATurkishMessage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password") << QStringList{"eski.mdb", "yeni.mdb"} << QByteArray("x\n") << 1
+                                    << "şifresi yanlış ya da eksik";
+    QTest::newRow("target exists")
+        << QStringList{"eski.mdb", "eski.mdb"} << QByteArray("Sayfa;Kilit\n") << 1 << "zaten var";
+    QTest::newRow("missing file") << QStringList{"yok.mdb", "yeni.mdb"} << QByteArray("\n") << 1
+                                  << "yok.mdb okunamadı";
+    QTest::newRow("no settings file")
+        << QStringList{"eski.mdb", "yeni.mdb", "--password-from", "yok.ini"} << QByteArray() << 1
+        << "yok.ini bulunamadı";
+    QTest::newRow("no arguments") << QStringList{} << QByteArray() << 2 << "Kullanım";
+}
+void toolFailsWithATurkishMessage() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
+    JetOptions options;
+    options.password = QStringLiteral("Sayfa;Kilit");
+    testsupport::writeJetFile(jet, options, sampleBook().rows);
+    const QByteArray before = fileBytes(jet);
+    for (QString& arg : args) {
+        if (!arg.startsWith(QLatin1Char('-')))
+            arg = dir.filePath(arg);
+    }
+    const ToolRun run = runTool(args, input);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("eski.mdb")});
+    QCOMPARE(fileBytes(jet), before);
+}
+
+// The tool killed in the middle: the old file is as it was and no book
+// stands under the new name; a later run still succeeds.
+void killingTheToolLeavesNoHalfBook() {
+    QTemporaryDir dir;
+    const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
+    const QString book = dir.filePath(QStringLiteral("yeni.mdb"));
+    QList<QVariantList> rows;
+    const QString page = testsupport::jetText1254(bigRtf(20000));
+    for (int i = 0; i < 1500; ++i)
+        rows.append({QStringLiteral("Konu %1").arg(i / 50), QString::number(i), page});
+    testsupport::writeJetFile(jet, JetOptions(), rows);
+    const QByteArray before = QCryptographicHash::hash(fileBytes(jet), QCryptographicHash::Sha256);
+
+    QProcess process;
+    process.start(QStringLiteral(SK_IMPORT_TOOL), {jet, book});
+    QVERIFY(process.waitForStarted());
+    process.write("\n");
+    process.waitForBytesWritten();
+    process.closeWriteChannel();
+    // Wait until the new book is being written, then kill.
+    bool writing = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!writing && clock.elapsed() < 60000 && process.state() == QProcess::Running) {
+        for (const QFileInfo& info : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (info.fileName().contains(QStringLiteral("donusum")) && info.size() > 1000000)
+                writing = true;
+        }
+        QThread::msleep(2);
+    }
+    QVERIFY2(writing, "the conversion ended before it could be interrupted");
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished());
+
+    QVERIFY(!QFileInfo::exists(book));
+    QCOMPARE(QCryptographicHash::hash(fileBytes(jet), QCryptographicHash::Sha256), before);
+    const ToolRun again = runTool({jet, book}, "\n");
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(readBook(book, QString()).size(), rows.size());
+}
+}
+;
+
+QTEST_GUILESS_MAIN(TestJetImport)
+#include "test_jetimport.moc"
