@@ -9,3 +9,4 @@ sk_add_test(test_jetimport SOURCES unit/import/test_jetimport.cpp LIBS sk_jetwri
 add_dependencies(test_jetimport sarmalkent-import)
 target_compile_definitions(test_jetimport PRIVATE
     SK_IMPORT_TOOL="$<TARGET_FILE:sarmalkent-import>")
+sk_add_test(test_importoffer SOURCES gui/import/test_importoffer.cpp GUI LIBS sk_jetwriter)

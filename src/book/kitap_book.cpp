@@ -9,6 +9,7 @@
 #include "book/treefunc.h"
 #include "data/datasource.h"
 #include "data/dbrichedit.h"
+#include "import/importoffer.h"
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/messagedlg.h"
@@ -56,6 +57,11 @@ void TForm1::openBook() {
         QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), IniFileName());
     Table1->setFileName(BookFileName());
     Table1->setPassword(password);
+    // An old book is converted first when the user wants; otherwise the book
+    // stays closed, as for a book that cannot be opened.
+    const import::OfferResult offer = import::offerConversion(Table1->fileName(), password, this);
+    if (offer != import::OfferResult::NotJet && offer != import::OfferResult::Converted)
+        return;
     try {
         Table1->open();
     } catch (const platform::Error& error) {

@@ -6,6 +6,7 @@
 #include "app/inifile.h"
 #include "app/kitap.h"
 #include "data/booklayout.h"
+#include "import/jetheader.h"
 #include "platform/profile.h"
 
 void TForm1::beginOpenBook() {
@@ -14,6 +15,9 @@ void TForm1::beginOpenBook() {
         QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), IniFileName());
     Table1->setFileName(BookFileName());
     Table1->setPassword(m_bookPassword);
+    // An old (Jet) book is first offered for conversion by openBook().
+    if (import::jetKind(BookFileName()) != import::JetKind::NotJet)
+        return;
     Table1->openInBackground();
 }
 
