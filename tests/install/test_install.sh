@@ -16,6 +16,7 @@ root="$scratch/root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 exe="$root/usr/bin/sarmalkent"
 [ -x "$exe" ] || fail "the program was not installed"
+[ -x "$root/usr/bin/sarmalkent-import" ] || fail "the converter of old books was not installed"
 
 desktop=$(ls "$root"/usr/share/applications/*.desktop)
 metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
@@ -65,7 +66,7 @@ perm=$(stat -c %a "$scratch/config/sarmalkent/Sarmalkent.ini")
     fail "the package did not build"
 deb=$(ls "$scratch"/pkg/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in libqt6widgets6 libsqlcipher libsodium qt6-qpa-plugins; do
+for need in libqt6widgets6 libsqlcipher libsodium libmdb qt6-qpa-plugins; do
     echo "$depends" | grep -q "$need" || fail "the package does not depend on $need: $depends"
 done
 dpkg-deb -x "$deb" "$scratch/debroot"
