@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -575,12 +576,18 @@ private Q_SLOTS:
         QCOMPARE(QLocale().language(), QLocale::Turkish);
         Workspace ws(password);
         ws.makeBook(fixturePages());
+        // The timer starts inside the window's constructor, so less than a
+        // second on this watch is less than a second on the timer's: only
+        // then must the panel still be empty (a busy machine may be slower).
+        QElapsedTimer watch;
+        watch.start();
         TForm1 form;
         auto* panel = form.findChild<QLabel*>("StatusPanel3");
         QCOMPARE(panel->text(), QString());
         QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         QTest::qWait(700);
-        QCOMPARE(panel->text(), QString());
+        if (watch.elapsed() < 1000)
+            QCOMPARE(panel->text(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!panel->text().isEmpty(), 1500);
 
         static const char* const months[] = {"Ocak",  "Şubat",   "Mart",   "Nisan",
