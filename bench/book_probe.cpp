@@ -165,8 +165,7 @@ int pages(TForm1& form, const QStringList& sizes) {
                                       settle(qtEdit.viewport());
                                       built.push_back(doc);
                                   });
-        QTextDocument empty;
-        qtEdit.setDocument(&empty);
+        qtEdit.setDocument(new QTextDocument(&qtEdit));
         qDeleteAll(built);
         print(QByteArray("qtcursor_" + tag).constData(), qt);
         // Reading alone, into a document no view shows.
