@@ -245,7 +245,7 @@ void TForm1::createToolBar1() {
     auto* btnPrint =
         button("BtnPrint", QStringLiteral("Yazdır"), 4,
                QStringLiteral("Yazdır (Ctlr+P)|Aktif konu yazıcı önizleme penceresini aç"));
-    btnPrint->setEnabled(false);
+    connect(btnPrint, &QToolButton::clicked, this, &TForm1::BtnPrintClick);
     ToolBar1->addSeparator();
     auto* btnAyar = button("BtnAyar", QStringLiteral("Ayar"), 5,
                            QStringLiteral("Ayarlar |Görünüm ve başlangıç ayarları"));
@@ -418,7 +418,7 @@ QList<MenuSpec> mainMenuSpec() {
 const char* const commandsToCome[] = {
     "Bul1",        "SonrakiniBul1", "BulDegistir1",  "ResimOzellikleri1", "MetinEkle1",
     "Resim1",      "Obje1",         "GenelAyarlar1", "SolaHizala1",       "Ortala1",
-    "SagaHizala1", "Paragraf1",     "Yazdir1",       "Hakkinda1",
+    "SagaHizala1", "Paragraf1",     "Hakkinda1",
 };
 
 QAction* addMenuItem(QMenu* menu, const MenuItemEntry& entry) {
@@ -450,6 +450,7 @@ void TForm1::createMenus() {
 
     connect(action("Yeni1"), &QAction::triggered, this, &TForm1::BtnYeniClick);
     connect(action("Sil1"), &QAction::triggered, this, &TForm1::BtnSilClick);
+    connect(action("Yazdir1"), &QAction::triggered, this, &TForm1::BtnPrintClick);
     QAction* kaydet1 = action("Kaydet1");
     connect(kaydet1, &QAction::triggered, DataSetPost1, &QAction::trigger);
     connect(DataSetPost1, &QAction::enabledChanged, kaydet1, &QAction::setEnabled);

@@ -87,6 +87,8 @@ public:
     void AracCubugu1Click();
     void Bicimlendirme1Click();
     void DurumCubugu1Click();
+    // Print (print/kitap_print.cpp).
+    void BtnPrintClick();
 
     // View settings file (app/kitap_view.cpp): the window's view state in
     // the settings file, written at every close and read when first shown.

@@ -9,6 +9,8 @@
 #include "book/baslik.h"
 #include "platform/application.h"
 #include "platform/error.h"
+#include "platform/filedialog.h"
+#include "print/print.h"
 
 #include <QTimer>
 
@@ -83,6 +85,7 @@ int runProgram(int argc, char** argv) {
 
 int runStartup(platform::Application& app) {
     initResources();
+    platform::installQtTranslations();
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
 
     auto splash = std::make_unique<TSplashFrm>();
@@ -106,7 +109,11 @@ int runStartup(platform::Application& app) {
         });
     splash->setProgress(3);
     splash->setProgress(4);
+    // The print layout reads the main window's table.
+    std::unique_ptr<TForm2> form2;
     splash->setProgress(5);
+    if (form1)
+        createStep(app, [&] { form2 = std::make_unique<TForm2>(form1->Table1); });
 
     if (!form1)
         return ExitFailure;

@@ -201,7 +201,7 @@ private Q_SLOTS:
         row("Paragraf1", "Paragraf Ayarları ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
             -1, "", false);
         // No key opens the print preview, though the button's tooltip names one.
-        row("Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç", false);
+        row("Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç", true);
         row("Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında", false);
         // The editor's menu: its twins' pictures and keys, no status texts.
         row("Kes2", "Kes", ctrl(Qt::Key_X), 20, "", true);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         row("BtnKaydet", "Kaydet", 3, "Kaydet ", "Değişiklikleri kaydet", false);
         row("BtnBul", "Bul", 24, "Sözcük Bul (Ctrl+F)", "Metin içerisinde ara", false);
         row("BtnPrint", "Yazdır", 4, "Yazdır (Ctlr+P)", "Aktif konu yazıcı önizleme penceresini aç",
-            false);
+            true);
         row("BtnAyar", "Ayar", 5, "Ayarlar ", "Görünüm ve başlangıç ayarları", false);
         row("ToolButton4", "Çıkış", 9, "", "", true);
     }

@@ -1,0 +1,286 @@
+#include "print/previewwindow.h"
+
+#include "platform/application.h"
+#include "platform/error.h"
+#include "platform/filedialog.h"
+#include "print/preparedreport.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace print {
+
+namespace {
+
+const QString pdfFilter = QStringLiteral("PDF dosyası (*.pdf)");
+const QString reportFilter = QStringLiteral("Sarmalkent raporu (*.skr)");
+
+// Runs a command; an error it raises goes to the application's error report
+// instead of through Qt's frames.
+template <typename Work> void reportErrors(Work work) {
+    try {
+        work();
+    } catch (const platform::Error& error) {
+        if (auto* app = platform::Application::instance())
+            app->showException(error.text());
+    } catch (const std::exception& error) {
+        if (auto* app = platform::Application::instance())
+            app->showException(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(QPrinter* printer, QWidget* parent)
+    : QMainWindow(parent), m_printer(printer) {
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(QStringLiteral("Baskı Önizleme"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(900, 900);
+
+    m_preview = new QPrintPreviewWidget(m_printer, this);
+    m_preview->setObjectName(QStringLiteral("PreviewWidget"));
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintPage);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updateStatus);
+    setCentralWidget(m_preview);
+
+    m_zoomLabel = new QLabel(this);
+    m_zoomLabel->setObjectName(QStringLiteral("ZoomLabel"));
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
+    statusBar()->setObjectName(QStringLiteral("PreviewStatusBar"));
+    statusBar()->addWidget(m_zoomLabel);
+    statusBar()->addWidget(m_pageLabel);
+
+    createActions();
+
+    m_saveDialog = new QFileDialog(this, QStringLiteral("Raporu Kaydet"));
+    m_saveDialog->setObjectName(QStringLiteral("SaveReportDialog"));
+    m_saveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_saveDialog->setFileMode(QFileDialog::AnyFile);
+    m_saveDialog->setNameFilters({pdfFilter, reportFilter});
+    m_saveDialog->setDefaultSuffix(QStringLiteral("pdf"));
+    connect(m_saveDialog, &QFileDialog::filterSelected, m_saveDialog, [this](const QString& f) {
+        m_saveDialog->setDefaultSuffix(f == reportFilter ? preparedReportSuffix()
+                                                         : QStringLiteral("pdf"));
+    });
+
+    m_loadDialog = new QFileDialog(this, QStringLiteral("Rapor Aç"));
+    m_loadDialog->setObjectName(QStringLiteral("LoadReportDialog"));
+    m_loadDialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_loadDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_loadDialog->setFileMode(QFileDialog::ExistingFile);
+    m_loadDialog->setNameFilters({reportFilter, QStringLiteral("Tüm dosyalar (*)")});
+
+    m_preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    updateStatus();
+}
+
+QAction* PreviewWindow::addCommand(const char* name, const QString& text, const QKeySequence& key,
+                                   std::function<void()> work) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(key);
+    action->setToolTip(key.isEmpty() ? text
+                                     : QStringLiteral("%1 (%2)").arg(
+                                           text, key.toString(QKeySequence::NativeText)));
+    connect(action, &QAction::triggered, this, [work] { reportErrors(work); });
+    return action;
+}
+
+void PreviewWindow::createActions() {
+    auto* bar = addToolBar(QStringLiteral("Önizleme"));
+    bar->setObjectName(QStringLiteral("PreviewToolBar"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QStyle* s = style();
+    auto add = [&](const char* name, const QString& text, const QKeySequence& key,
+                   void (PreviewWindow::*handler)(),
+                   QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
+        QAction* action = addCommand(name, text, key, [this, handler] { (this->*handler)(); });
+        bar->addAction(action);
+        if (icon != QStyle::SP_CustomBase) {
+            action->setIcon(s->standardIcon(icon));
+            // The page arrows show their pictures alone; the text is their tooltip.
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+                button && QByteArray(name).endsWith("Page"))
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+        return action;
+    };
+    add("ZoomWholePage", QStringLiteral("Tüm Sayfa"), QKeySequence(Qt::CTRL | Qt::Key_1),
+        &PreviewWindow::zoomWholePage);
+    add("Zoom100", QStringLiteral("%100"), QKeySequence(Qt::CTRL | Qt::Key_2),
+        &PreviewWindow::zoom100);
+    add("ZoomPageWidth", QStringLiteral("Sayfa Genişliği"), QKeySequence(Qt::CTRL | Qt::Key_3),
+        &PreviewWindow::zoomPageWidth);
+    bar->addSeparator();
+    add("FirstPage", QStringLiteral("İlk Sayfa"), QKeySequence(Qt::CTRL | Qt::Key_Home),
+        &PreviewWindow::firstPage, QStyle::SP_MediaSkipBackward);
+    add("PreviousPage", QStringLiteral("Önceki Sayfa"), QKeySequence(Qt::Key_PageUp),
+        &PreviewWindow::previousPage, QStyle::SP_MediaSeekBackward);
+    add("NextPage", QStringLiteral("Sonraki Sayfa"), QKeySequence(Qt::Key_PageDown),
+        &PreviewWindow::nextPage, QStyle::SP_MediaSeekForward);
+    add("LastPage", QStringLiteral("Son Sayfa"), QKeySequence(Qt::CTRL | Qt::Key_End),
+        &PreviewWindow::lastPage, QStyle::SP_MediaSkipForward);
+    bar->addSeparator();
+    add("PrinterSetup", QStringLiteral("Yazıcı Ayarları ..."), QKeySequence(),
+        &PreviewWindow::printerSetup);
+    add("PrintReport", QStringLiteral("Yazdır"), QKeySequence(Qt::CTRL | Qt::Key_P),
+        &PreviewWindow::printReport);
+    bar->addSeparator();
+    add("SaveReport", QStringLiteral("Kaydet ..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+        &PreviewWindow::saveReport, QStyle::SP_DialogSaveButton);
+    add("LoadReport", QStringLiteral("Aç ..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+        &PreviewWindow::loadReport, QStyle::SP_DialogOpenButton);
+    bar->addSeparator();
+    QAction* close = addCommand("ClosePreview", QStringLiteral("Kapat"),
+                                QKeySequence(Qt::Key_Escape), [this] { this->close(); });
+    close->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+    bar->addAction(close);
+}
+
+void PreviewWindow::setPage(const TopicPage& page) {
+    m_page = page;
+    setWindowTitle(page.altkonu.isEmpty()
+                       ? QStringLiteral("Baskı Önizleme")
+                       : QStringLiteral("Baskı Önizleme - %1").arg(page.altkonu));
+    m_preview->updatePreview();
+    updateStatus();
+}
+
+void PreviewWindow::paintPage(QPrinter* printer) {
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        m_paintFailed = true;
+        return;
+    }
+    m_printed = drawTopicPage(painter, printer, m_page);
+}
+
+void PreviewWindow::updateStatus() {
+    m_zoomLabel->setText(
+        QStringLiteral("Yakınlaştırma: %%1").arg(qRound(m_preview->zoomFactor() * 100)));
+    const int count = m_preview->pageCount();
+    m_pageLabel->setText(
+        QStringLiteral("Sayfa %1 / %2").arg(count ? m_preview->currentPage() : 0).arg(count));
+    const int current = m_preview->currentPage();
+    for (const char* name : {"FirstPage", "PreviousPage"})
+        findChild<QAction*>(QLatin1String(name))->setEnabled(current > 1);
+    for (const char* name : {"NextPage", "LastPage"})
+        findChild<QAction*>(QLatin1String(name))->setEnabled(current < count);
+}
+
+void PreviewWindow::zoomWholePage() {
+    m_preview->fitInView();
+    updateStatus();
+}
+
+void PreviewWindow::zoom100() {
+    m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    m_preview->setZoomFactor(1.0);
+    showTopLeft();
+    updateStatus();
+}
+
+void PreviewWindow::zoomPageWidth() {
+    m_preview->fitToWidth();
+    showTopLeft();
+    updateStatus();
+}
+
+// A zoomed page is shown from its top-left corner, where the names stand.
+void PreviewWindow::showTopLeft() {
+    auto* view = m_preview->findChild<QGraphicsView*>();
+    if (!view)
+        return;
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+}
+
+void PreviewWindow::firstPage() {
+    m_preview->setCurrentPage(1);
+    updateStatus();
+}
+
+void PreviewWindow::previousPage() {
+    m_preview->setCurrentPage(m_preview->currentPage() - 1);
+    updateStatus();
+}
+
+void PreviewWindow::nextPage() {
+    m_preview->setCurrentPage(m_preview->currentPage() + 1);
+    updateStatus();
+}
+
+void PreviewWindow::lastPage() {
+    m_preview->setCurrentPage(m_preview->pageCount());
+    updateStatus();
+}
+
+// The printer, the number of copies and the pages to print, and through the
+// printer's properties the orientation. Printing itself is "Yazdır".
+void PreviewWindow::printerSetup() {
+    QPrintDialog dialog(m_printer, this);
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
+    dialog.setWindowTitle(QStringLiteral("Yazıcı Ayarları"));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, qMax(1, m_preview->pageCount()));
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("Tamam"));
+    if (dialog.exec() == QDialog::Accepted)
+        m_preview->updatePreview();
+}
+
+void PreviewWindow::printReport() {
+    m_paintFailed = false;
+    m_preview->print();
+    if (m_paintFailed)
+        throw platform::Error(
+            QStringLiteral("Yazdırılamadı: yazıcı hazır değil ya da seçilmedi. "
+                           "\"Yazıcı Ayarları ...\" ile bir yazıcı ya da dosya seçin"));
+}
+
+void PreviewWindow::saveReport() {
+    QString fileName = platform::runFileDialog(m_saveDialog);
+    if (fileName.isEmpty())
+        return;
+    QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix.isEmpty()) {
+        suffix = m_saveDialog->selectedNameFilter() == reportFilter ? preparedReportSuffix()
+                                                                    : QStringLiteral("pdf");
+        fileName += QLatin1Char('.') + suffix;
+    }
+    if (suffix == preparedReportSuffix())
+        savePreparedReport(fileName, m_page);
+    else
+        savePdf(fileName, m_page);
+}
+
+void PreviewWindow::loadReport() {
+    const QString fileName = platform::runFileDialog(m_loadDialog);
+    if (fileName.isEmpty())
+        return;
+    setPage(loadPreparedReport(fileName));
+}
+
+} // namespace print

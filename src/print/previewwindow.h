@@ -1,0 +1,65 @@
+#pragma once
+
+#include "print/topicpage.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QFileDialog;
+class QLabel;
+class QPrintPreviewWidget;
+class QPrinter;
+
+namespace print {
+
+// The print preview of one page: zoom to the whole page, to 100 % and to the
+// page width; first, previous, next and last page; printer set-up;
+// print; save as PDF or as a prepared report, and load a prepared report;
+// close; a status line with the zoom and the page number. It is an ordinary
+// window: the main window stays usable while it is open.
+class PreviewWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The printer holds the print settings; it outlives the window.
+    explicit PreviewWindow(QPrinter* printer, QWidget* parent = nullptr);
+
+    // Shows the page, laid out anew.
+    void setPage(const TopicPage& page);
+    const TopicPage& page() const { return m_page; }
+    // Where the parts of the page were drawn the last time.
+    const PrintedPage& printedPage() const { return m_printed; }
+    QPrintPreviewWidget* previewWidget() const { return m_preview; }
+
+    void zoomWholePage();
+    void zoom100();
+    void zoomPageWidth();
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void printerSetup();
+    void printReport();
+    void saveReport();
+    void loadReport();
+
+private:
+    void createActions();
+    void paintPage(QPrinter* printer);
+    void updateStatus();
+    void showTopLeft();
+    QAction* addCommand(const char* name, const QString& text, const QKeySequence& key,
+                        std::function<void()> work);
+
+    QPrinter* m_printer;
+    QPrintPreviewWidget* m_preview = nullptr;
+    QLabel* m_zoomLabel = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QFileDialog* m_saveDialog = nullptr;
+    QFileDialog* m_loadDialog = nullptr;
+    TopicPage m_page;
+    PrintedPage m_printed;
+    bool m_paintFailed = false;
+};
+
+} // namespace print

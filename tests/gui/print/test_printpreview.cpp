@@ -1,0 +1,316 @@
+// The print command and its preview window, through the real widgets: what
+// the preview shows, its zoom, page and file commands, printing to a file,
+// and the main window staying usable while it is open.
+
+#include "app/kitap.h"
+#include "book/topictree.h"
+#include "data/booktable.h"
+#include "data/dbrichedit.h"
+#include "platform/filedialog.h"
+#include "platform/messagedlg.h"
+#include "print/preparedreport.h"
+#include "print/previewwindow.h"
+#include "print/print.h"
+#include "rtf/rtf.h"
+#include "testsupport.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+
+using testsupport::Page;
+using testsupport::Workspace;
+
+namespace {
+
+QList<Page> fixturePages() {
+    return {{"Giriş", "Başlarken", testsupport::rtfPage("birinci sayfa")},
+            {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")},
+            {"Biçim", "Kalın", testsupport::rtfPage("üçüncü sayfa")}};
+}
+
+QString plain(const QByteArray& rtfBytes) {
+    QTextDocument document;
+    rtf::read(rtfBytes, &document);
+    return rtf::plainText(&document);
+}
+
+QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic = {}) {
+    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = form.TreeView1->topLevelItem(i);
+        if (top->text(0) != topic)
+            continue;
+        if (subtopic.isEmpty())
+            return top;
+        for (int j = 0; j < top->childCount(); ++j)
+            if (top->child(j)->text(0) == subtopic)
+                return top->child(j);
+    }
+    return nullptr;
+}
+
+void clickNode(TForm1& form, QTreeWidgetItem* item) {
+    QVERIFY(item);
+    form.TreeView1->scrollToItem(item);
+    const QRect rect = form.TreeView1->visualItemRect(item);
+    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void clickButton(QWidget* window, const char* name) {
+    auto* button = window->findChild<QToolButton*>(QLatin1String(name));
+    QVERIFY2(button && button->isEnabled(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Clicks the preview's tool bar button of an action.
+void clickCommand(print::PreviewWindow* preview, const char* name) {
+    auto* action = preview->findChild<QAction*>(QLatin1String(name));
+    QVERIFY2(action, name);
+    auto* bar = preview->findChild<QToolBar*>(QStringLiteral("PreviewToolBar"));
+    QWidget* button = bar->widgetForAction(action);
+    QVERIFY2(button && button->isEnabled(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString label(print::PreviewWindow* preview, const char* name) {
+    auto* l = preview->findChild<QLabel*>(QLatin1String(name));
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+// Keeps screenshots when SK_SCREENSHOTS names a folder.
+void screenshot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("SK_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+struct Scene {
+    Workspace ws;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm2> form2;
+    Scene() {
+        ws.makeBook(fixturePages());
+        form = std::make_unique<TForm1>();
+        form2 = std::make_unique<TForm2>(form->Table1);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    ~Scene() {
+        form2.reset();
+        form.reset();
+    }
+    print::PreviewWindow* preview() const { return form2->QuickRep1->previewWindow(); }
+};
+
+} // namespace
+
+class TestPrintPreview : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        platform::setFileDialogsUnattended(true);
+        // The program loads Qt's own Turkish texts at start-up.
+        platform::installQtTranslations();
+    }
+
+    void qtDialogsSpeakTurkish() {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
+    }
+
+    void init() {
+        platform::clearAnswers();
+        platform::clearShownMessages();
+        platform::clearFileNames();
+    }
+
+    void printShowsTheCurrentPageAndLeavesTheMainWindowUsable() {
+        Scene s;
+        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        clickButton(s.form.get(), "BtnPrint");
+        print::PreviewWindow* preview = s.preview();
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->page().konu, QStringLiteral("Giriş"));
+        QCOMPARE(preview->page().altkonu, QStringLiteral("Kurulum"));
+        QVERIFY(plain(preview->page().aciklama).contains("ikinci sayfa"));
+        QCOMPARE(preview->previewWidget()->pageCount(), 1);
+        // Not modal: the main window takes clicks while the preview is open.
+        QVERIFY(!QApplication::activeModalWidget());
+        clickNode(*s.form, node(*s.form, "Biçim", "Kalın"));
+        QCOMPARE(s.form->Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
+        // The menu command lays the open preview out anew.
+        s.form->findChild<QAction*>(QStringLiteral("Yazdir1"))->trigger();
+        QCOMPARE(s.preview(), preview);
+        QCOMPARE(preview->page().altkonu, QStringLiteral("Kalın"));
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    // A topic node shows no page, but the table stands on the subtopic
+    // chosen last: that is what prints.
+    void topicNodePrintsTheLastSubtopic() {
+        Scene s;
+        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        clickNode(*s.form, node(*s.form, "Biçim"));
+        QCOMPARE(s.form->Yazi->toPlainText(), QString());
+        clickButton(s.form.get(), "BtnPrint");
+        QCOMPARE(s.preview()->page().altkonu, QStringLiteral("Kurulum"));
+    }
+
+    // Typed text that the editor has not handed over yet is printed, and the
+    // record is not stored by printing.
+    void typedTextIsPrintedWithoutStoring() {
+        Scene s;
+        clickNode(*s.form, node(*s.form, "Giriş", "Başlarken"));
+        s.form->Yazi->setFocus();
+        s.form->Yazi->moveCursor(QTextCursor::End);
+        QTest::keyClicks(s.form->Yazi, " ve eklenen");
+        QCOMPARE(s.form->Table1->state(), data::TableState::Edit);
+        clickButton(s.form.get(), "BtnPrint");
+        QVERIFY2(plain(s.preview()->page().aciklama).contains(" ve eklenen"),
+                 qPrintable(plain(s.preview()->page().aciklama)));
+        QCOMPARE(s.form->Table1->state(), data::TableState::Edit);
+        data::BookTable stored;
+        stored.setFileName(s.ws.bookPath());
+        stored.open();
+        QVERIFY(plain(stored.fieldValue("Aciklama").toByteArray()).contains("birinci sayfa"));
+        QVERIFY(!plain(stored.fieldValue("Aciklama").toByteArray()).contains("eklenen"));
+    }
+
+    void zoomAndPageCommands() {
+        Scene s;
+        clickButton(s.form.get(), "BtnPrint");
+        print::PreviewWindow* preview = s.preview();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QCOMPARE(label(preview, "PageLabel"), QStringLiteral("Sayfa 1 / 1"));
+        for (const char* name : {"FirstPage", "PreviousPage", "NextPage", "LastPage"})
+            QVERIFY2(!preview->findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
+
+        clickCommand(preview, "Zoom100");
+        QCOMPARE(preview->previewWidget()->zoomMode(), QPrintPreviewWidget::CustomZoom);
+        QCOMPARE(label(preview, "ZoomLabel"), QStringLiteral("Yakınlaştırma: %100"));
+        screenshot(preview, QStringLiteral("preview-100"));
+
+        clickCommand(preview, "ZoomPageWidth");
+        QCOMPARE(preview->previewWidget()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        const QString widthZoom = label(preview, "ZoomLabel");
+        screenshot(preview, QStringLiteral("preview-width"));
+
+        clickCommand(preview, "ZoomWholePage");
+        QCOMPARE(preview->previewWidget()->zoomMode(), QPrintPreviewWidget::FitInView);
+        QVERIFY(label(preview, "ZoomLabel") != widthZoom);
+        QVERIFY(label(preview, "ZoomLabel").startsWith(QStringLiteral("Yakınlaştırma: %")));
+        screenshot(preview, QStringLiteral("preview-whole"));
+
+        // Esc closes the preview.
+        QPointer<print::PreviewWindow> guard(preview);
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+    }
+
+    void saveAsPdfAndAsPreparedReportThenLoadWithoutTheBook() {
+        QTemporaryDir dir;
+        print::TopicPage saved;
+        {
+            Scene s;
+            clickNode(*s.form, node(*s.form, "Biçim", "Kalın"));
+            clickButton(s.form.get(), "BtnPrint");
+            print::PreviewWindow* preview = s.preview();
+            saved = preview->page();
+            platform::setNextFileName(dir.filePath("sayfa.pdf"));
+            clickCommand(preview, "SaveReport");
+            QCOMPARE(platform::lastFileDialogFilters(),
+                     (QStringList{"PDF dosyası (*.pdf)", "Sarmalkent raporu (*.skr)"}));
+            platform::setNextFileName(dir.filePath("sayfa.skr"));
+            clickCommand(preview, "SaveReport");
+            // Cancelling writes nothing.
+            platform::setNextFileName(QString());
+            clickCommand(preview, "SaveReport");
+            QVERIFY(platform::shownMessages().isEmpty());
+        }
+        QFile pdf(dir.filePath("sayfa.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+        // No book, no main window: the preview opens the prepared report.
+        QPrinter printer;
+        auto* preview = new print::PreviewWindow(&printer);
+        QPointer<print::PreviewWindow> guard(preview);
+        preview->show();
+        platform::setNextFileName(dir.filePath("sayfa.skr"));
+        clickCommand(preview, "LoadReport");
+        QCOMPARE(preview->page().konu, saved.konu);
+        QCOMPARE(preview->page().altkonu, saved.altkonu);
+        QCOMPARE(preview->page().aciklama, saved.aciklama);
+        QCOMPARE(preview->printedPage().QRDBRichText1, QRectF(21.17, 21.17, 169.60, 258.50));
+
+        // A file that is no report: an error, the page stays.
+        platform::setNextFileName(dir.filePath("sayfa.pdf"));
+        clickCommand(preview, "LoadReport");
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QCOMPARE(platform::shownMessages().last().text,
+                 QDir::toNativeSeparators(dir.filePath("sayfa.pdf")) +
+                     QStringLiteral(" bir rapor dosyası değil."));
+        QCOMPARE(preview->page().altkonu, saved.altkonu);
+        clickCommand(preview, "ClosePreview");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+    }
+
+    void printsToTheChosenPrinterFile() {
+        Scene s;
+        QTemporaryDir dir;
+        QPrinter* printer = s.form2->QuickRep1->printer();
+        printer->setOutputFileName(dir.filePath("printed.pdf"));
+        clickButton(s.form.get(), "BtnPrint");
+        clickCommand(s.preview(), "PrintReport");
+        QVERIFY(platform::shownMessages().isEmpty());
+        QFile file(dir.filePath("printed.pdf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        // The printer keeps A4 portrait with 10 mm margins.
+        const QPageLayout layout = printer->pageLayout();
+        QCOMPARE(layout.pageSize().id(), QPageSize::A4);
+        QCOMPARE(layout.orientation(), QPageLayout::Portrait);
+        QCOMPARE(layout.margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
+    }
+
+    // The printer set-up dialog (printer, copies, pages, and through the
+    // printer's properties the orientation) opens over the preview;
+    // cancelling it changes nothing.
+    void setupDialogsOpenAndCancel_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("printer") << "PrinterSetup"
+                                 << "PrinterSetupDialog";
+    }
+    void setupDialogsOpenAndCancel() {
+        QFETCH(QString, command);
+        QFETCH(QString, dialog);
+        Scene s;
+        clickButton(s.form.get(), "BtnPrint");
+        QString seen;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            seen = modal->objectName();
+            screenshot(modal, dialog);
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        clickCommand(s.preview(), command.toLatin1().constData());
+        QCOMPARE(seen, dialog);
+        QCOMPARE(s.form2->QuickRep1->printer()->copyCount(), 1);
+    }
+};
+
+SK_TEST_MAIN(TestPrintPreview)
+#include "test_printpreview.moc"
