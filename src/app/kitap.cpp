@@ -7,6 +7,7 @@
 #include "data/datasource.h"
 #include "data/dbrichedit.h"
 #include "platform/application.h"
+#include "platform/guard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -88,14 +89,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createStatusBar();
     createMenus();
 
-    connect(Table1, &data::BookTable::afterInsert, this, &TForm1::Table1AfterInsert);
-    connect(Table1, &data::BookTable::beforeEdit, this, &TForm1::Table1BeforeEdit);
-    connect(Table1, &data::BookTable::afterPost, this, &TForm1::Table1AfterPost);
-    connect(Table1, &data::BookTable::beforeDelete, this, &TForm1::Table1BeforeDelete);
-    connect(Table1, &data::BookTable::afterDelete, this, &TForm1::Table1AfterDelete);
-    connect(Table1, &data::BookTable::afterScroll, this, &TForm1::Table1AfterScroll);
+    // Table and tree handlers run inside the error guard: no error unwinds
+    // through Qt's signal or view code.
+    using platform::guarded;
+    connect(Table1, &data::BookTable::afterInsert, this, guarded(this, &TForm1::Table1AfterInsert));
+    connect(Table1, &data::BookTable::beforeEdit, this, guarded(this, &TForm1::Table1BeforeEdit));
+    connect(Table1, &data::BookTable::afterPost, this, guarded(this, &TForm1::Table1AfterPost));
+    connect(Table1, &data::BookTable::beforeDelete, this,
+            guarded(this, &TForm1::Table1BeforeDelete));
+    connect(Table1, &data::BookTable::afterDelete, this, guarded(this, &TForm1::Table1AfterDelete));
+    connect(Table1, &data::BookTable::afterScroll, this, guarded(this, &TForm1::Table1AfterScroll));
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { TreeView1Change(current); });
+            guarded(this, &TForm1::TreeView1Change));
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
+            guarded(this, &TForm1::TreeView1SelectionChange));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -116,10 +123,10 @@ TForm1::~TForm1() = default;
 void TForm1::createActions() {
     DataSetEdit1 = new QAction(picture(2), QStringLiteral("Düzenle"), this);
     DataSetEdit1->setObjectName(QStringLiteral("DataSetEdit1"));
-    connect(DataSetEdit1, &QAction::triggered, this, [this] { Table1->edit(); });
+    connect(DataSetEdit1, &QAction::triggered, this, platform::guarded([this] { Table1->edit(); }));
     DataSetPost1 = new QAction(picture(3), QStringLiteral("Kaydet"), this);
     DataSetPost1->setObjectName(QStringLiteral("DataSetPost1"));
-    connect(DataSetPost1, &QAction::triggered, this, [this] { Table1->post(); });
+    connect(DataSetPost1, &QAction::triggered, this, platform::guarded([this] { Table1->post(); }));
 }
 
 void TForm1::createPanels() {
@@ -227,10 +234,10 @@ void TForm1::createToolBar1() {
     };
     auto* btnYeni = button("BtnYeni", QStringLiteral("Yeni"), 0,
                            QStringLiteral("Yeni konu (Ctrl+N)|Yeni kayıt ekle"));
-    connect(btnYeni, &QToolButton::clicked, this, &TForm1::BtnYeniClick);
+    connect(btnYeni, &QToolButton::clicked, this, platform::guarded(this, &TForm1::BtnYeniClick));
     auto* btnSil =
         button("BtnSil", QStringLiteral("Sil"), 1, QStringLiteral("Sil |Aktif kaydı sil"));
-    connect(btnSil, &QToolButton::clicked, this, &TForm1::BtnSilClick);
+    connect(btnSil, &QToolButton::clicked, this, platform::guarded(this, &TForm1::BtnSilClick));
     BtnDuzen = button("BtnDuzen", QStringLiteral("Düzenle"), 2,
                       QStringLiteral("Düzenle |Aktif kaydı düzenle"));
     connect(BtnDuzen, &QToolButton::clicked, DataSetEdit1, &QAction::trigger);
@@ -448,8 +455,10 @@ void TForm1::createMenus() {
     }
     auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
 
-    connect(action("Yeni1"), &QAction::triggered, this, &TForm1::BtnYeniClick);
-    connect(action("Sil1"), &QAction::triggered, this, &TForm1::BtnSilClick);
+    connect(action("Yeni1"), &QAction::triggered, this,
+            platform::guarded(this, &TForm1::BtnYeniClick));
+    connect(action("Sil1"), &QAction::triggered, this,
+            platform::guarded(this, &TForm1::BtnSilClick));
     connect(action("Yazdir1"), &QAction::triggered, this, &TForm1::BtnPrintClick);
     QAction* kaydet1 = action("Kaydet1");
     connect(kaydet1, &QAction::triggered, DataSetPost1, &QAction::trigger);
@@ -642,9 +651,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // An error raised by the close handling keeps the window open.
-    event->ignore();
-    SaveViewSettings();
-    FormClose();
-    event->accept();
+    // An error raised by the close handling is reported and keeps the
+    // window open.
+    const bool closing = platform::runGuarded([this] {
+        SaveViewSettings();
+        FormClose();
+    });
+    if (closing)
+        event->accept();
+    else
+        event->ignore();
 }

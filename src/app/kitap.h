@@ -150,6 +150,8 @@ private:
     void openBook();
     void fillTree();
     void selectNode(QTreeWidgetItem* node);
+    void selectShownPage();
+    void TreeView1SelectionChange();
 
     // Book file layout (book/kitap_layout.cpp): the book is read while the
     // window is built, and brought up to the current layout once the window
@@ -172,6 +174,7 @@ private:
     QToolButton* BtnKaydet = nullptr;
 
     bool m_treeUpdating = false;  // the after-post update holds back selection changes
+    bool m_choosingPage = false;  // the selection change is going to a chosen page
     bool m_scrollPending = false; // the record counter waits for the fill to end
     bool m_shownOnce = false;
     bool m_skipCloseHandling = false;

@@ -5,6 +5,7 @@
 #include "data/dbedit.h"
 #include "platform/application.h"
 #include "platform/error.h"
+#include "platform/guard.h"
 #include "platform/messagedlg.h"
 
 #include <QFrame>
@@ -129,10 +130,14 @@ void TFrmBaslik::createControls() {
 
     setTabOrder(DBEdit1, DBEdit2);
 
-    connect(BtnYeni1, &QToolButton::clicked, this, &TFrmBaslik::BtnYeni1Click);
-    connect(BtnYeni2, &QToolButton::clicked, this, &TFrmBaslik::BtnYeni2Click);
-    connect(BtnKaydet, &QToolButton::clicked, this, &TFrmBaslik::BtnKaydetClick);
-    connect(BtnIptal, &QToolButton::clicked, this, &TFrmBaslik::BtnIptalClick);
+    connect(BtnYeni1, &QToolButton::clicked, this,
+            platform::guarded(this, &TFrmBaslik::BtnYeni1Click));
+    connect(BtnYeni2, &QToolButton::clicked, this,
+            platform::guarded(this, &TFrmBaslik::BtnYeni2Click));
+    connect(BtnKaydet, &QToolButton::clicked, this,
+            platform::guarded(this, &TFrmBaslik::BtnKaydetClick));
+    connect(BtnIptal, &QToolButton::clicked, this,
+            platform::guarded(this, &TFrmBaslik::BtnIptalClick));
 }
 
 void TFrmBaslik::FormCreate() {

@@ -16,7 +16,10 @@
 #include "platform/profile.h"
 
 #include <QAction>
+#include <QScrollBar>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -43,6 +46,53 @@ public:
 private:
     TopicTree* m_tree;
     bool* m_hold;
+};
+
+// Sets a flag for the length of a block, also when the block fails.
+class Flag {
+public:
+    explicit Flag(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~Flag() { m_flag = m_old; }
+    Flag(const Flag&) = delete;
+    Flag& operator=(const Flag&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+// Keeps a node where it stands in the tree's window across a change of the
+// tree: when rows above it went or came, the tree is scrolled by as many rows
+// (as far as it can be), so the node stays under the mouse that chose it and
+// the tree does not jump.
+class TreePlace {
+public:
+    TreePlace(TopicTree* tree, data::Bookmark bookmark)
+        : m_tree(tree), m_bookmark(bookmark), m_scroll(tree->verticalScrollBar()->value()) {
+        if (QTreeWidgetItem* node = tree->nodeOf(bookmark))
+            m_top = tree->visualItemRect(node).top();
+    }
+    void restore() const {
+        QScrollBar* bar = m_tree->verticalScrollBar();
+        bar->setValue(m_scroll);
+        QTreeWidgetItem* node = m_tree->nodeOf(m_bookmark);
+        if (!node || !m_top)
+            return;
+        const QRect rect = m_tree->visualItemRect(node);
+        if (rect.height() <= 0)
+            return;
+        const int moved = rect.top() - *m_top;
+        if (m_tree->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+            bar->setValue(m_scroll + moved / rect.height());
+        else
+            bar->setValue(m_scroll + moved);
+    }
+
+private:
+    TopicTree* m_tree;
+    data::Bookmark m_bookmark;
+    int m_scroll;
+    std::optional<int> m_top; // the node's place in the window before
 };
 
 void report(const platform::Error& error) {
@@ -117,7 +167,10 @@ void TForm1::selectNode(QTreeWidgetItem* node) {
     } else {
         TreeView1->setCurrentItem(node);
     }
-    TreeView1->scrollToItem(node);
+    // The selection change may have changed the tree: show what is selected
+    // now rather than the node we were given.
+    if (QTreeWidgetItem* current = TreeView1->currentItem())
+        TreeView1->scrollToItem(current);
 }
 
 void TForm1::TreeView1Change(QTreeWidgetItem* node) {
@@ -128,15 +181,47 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
     if (!data.isValid())
         return;
     const data::Bookmark chosen = data.toLongLong();
-    Table1->gotoBookmark(chosen);
-    // Going to the chosen page may first store the page being edited, whose
-    // tree update selects the stored page's node. The chosen node is what the
-    // user asked for and the page now shown: select it again.
-    if (TreeView1->currentItem() != node && Table1->bookmark() == chosen) {
-        const QSignalBlocker blocker(TreeView1);
-        TreeView1->setCurrentItem(node);
-        DataSource1->setEnabled(true);
+    // Going to the chosen page may first store the page being edited, and the
+    // after-post tree update deletes and re-adds nodes, the chosen one among
+    // them when it is the edited page. From here on nodes are found by
+    // their bookmarks.
+    node = nullptr;
+    const TreePlace place(TreeView1, chosen);
+    try {
+        const Flag choosing(m_choosingPage);
+        Table1->gotoBookmark(chosen);
+    } catch (...) {
+        // The page being edited could not be stored and is still shown.
+        selectShownPage();
+        throw;
     }
+    selectShownPage();
+    place.restore();
+}
+
+void TForm1::selectShownPage() {
+    QTreeWidgetItem* shown = TreeView1->nodeOf(Table1->bookmark());
+    if (!shown)
+        return;
+    DataSource1->setEnabled(true);
+    if (TreeView1->currentItem() == shown && TreeView1->selectedItems() == QList{shown})
+        return;
+    const QSignalBlocker blocker(TreeView1);
+    TreeView1->setCurrentItem(shown);
+}
+
+void TForm1::TreeView1SelectionChange() {
+    // The highlighted node is always the selected one, whose page is shown.
+    // A view may move the highlight on its own, after a click whose
+    // selection change stored a page and so moved the rows under the mouse,
+    // or after a click on the empty area below the nodes.
+    if (m_treeUpdating)
+        return;
+    QTreeWidgetItem* current = TreeView1->currentItem();
+    if (!current || TreeView1->selectedItems() == QList{current})
+        return;
+    const QSignalBlocker blocker(TreeView1);
+    TreeView1->setCurrentItem(current);
 }
 
 void TForm1::Table1AfterInsert() {
@@ -160,7 +245,10 @@ void TForm1::Table1AfterPost() {
         const data::Bookmark bookmark = Table1->bookmark();
         node = AddTreePath(TreeView1, GetFieldList(), bookmark);
         update.release();
-        if (node)
+        // While going to a page the user chose, that page's node is selected
+        // once the move is done; selecting the stored one in between would
+        // only scroll the tree away to where the stored page now stands.
+        if (node && !m_choosingPage)
             selectNode(node);
     }
 }

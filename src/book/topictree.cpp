@@ -38,8 +38,10 @@ QTreeWidgetItem* TopicTree::addNode(QTreeWidgetItem* parent, const QString& text
     // signal is taken for a label edit.
     auto* node = new QTreeWidgetItem(QStringList{text});
     node->setFlags(node->flags() | Qt::ItemIsEditable);
-    if (data.isValid())
+    if (data.isValid()) {
         node->setData(0, Qt::UserRole, data);
+        m_nodeByData.insert(data.toLongLong(), node);
+    }
     ChildIndex& index = indexFor(parent);
     if (parent)
         parent->addChild(node);
@@ -52,6 +54,9 @@ QTreeWidgetItem* TopicTree::addNode(QTreeWidgetItem* parent, const QString& text
 
 void TopicTree::forgetIndexes(QTreeWidgetItem* node) {
     m_indexes.remove(node);
+    const QVariant data = node->data(0, Qt::UserRole);
+    if (data.isValid() && m_nodeByData.value(data.toLongLong()) == node)
+        m_nodeByData.remove(data.toLongLong());
     for (int i = 0; i < node->childCount(); ++i)
         forgetIndexes(node->child(i));
 }
@@ -73,6 +78,7 @@ void TopicTree::deleteNode(QTreeWidgetItem* node) {
 
 void TopicTree::clearNodes() {
     m_indexes.clear();
+    m_nodeByData.clear();
     clear();
 }
 

@@ -21,6 +21,10 @@ public:
                              const QVariant& data = QVariant());
     // Deletes a node with its children.
     void deleteNode(QTreeWidgetItem* node);
+    // The node that carries data (a record's bookmark); null when none does.
+    // Nodes come and go when pages are stored or deleted: handlers look a
+    // node up again here after any call that may change the tree.
+    QTreeWidgetItem* nodeOf(qint64 data) const { return m_nodeByData.value(data, nullptr); }
     // Empties the tree.
     void clearNodes();
 
@@ -41,6 +45,7 @@ private:
     void forgetIndexes(QTreeWidgetItem* node);
 
     QHash<QTreeWidgetItem*, ChildIndex> m_indexes;
+    QHash<qint64, QTreeWidgetItem*> m_nodeByData;
     bool m_readOnly = true;
     bool m_labelsEdited = false;
     int m_updateCount = 0;

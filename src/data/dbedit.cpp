@@ -1,6 +1,7 @@
 #include "data/dbedit.h"
 
 #include "data/booktable.h"
+#include "platform/guard.h"
 
 namespace data {
 
@@ -8,7 +9,7 @@ DBEdit::DBEdit(const QString& fieldName, QWidget* parent) : QLineEdit(parent), m
     m_link.onRecordChanged = [this] { loadField(); };
     m_link.onUpdateData = [this] { updateData(); };
     m_link.onStateChanged = [this] { setReadOnly(!m_link.canModify()); };
-    connect(this, &QLineEdit::textEdited, this, [this] { edited(); });
+    connect(this, &QLineEdit::textEdited, this, platform::guarded([this] { edited(); }));
     setReadOnly(true);
 }
 
@@ -53,7 +54,7 @@ void DBEdit::updateData() {
 
 void DBEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    updateData();
+    platform::runGuarded([this] { updateData(); });
 }
 
 } // namespace data

@@ -1,5 +1,6 @@
 #include "data/dbrichedit.h"
 
+#include "platform/guard.h"
 #include "rtf/rtf.h"
 
 namespace data {
@@ -8,10 +9,11 @@ DBRichEdit::DBRichEdit(QWidget* parent) : richedit::RichEdit(parent) {
     m_link.onRecordChanged = [this] { loadField(); };
     m_link.onUpdateData = [this] { updateData(); };
     m_link.onStateChanged = [this] { applyReadOnly(); };
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed != 0 || added != 0)
-            contentChanged();
-    });
+    connect(document(), &QTextDocument::contentsChange, this,
+            platform::guarded([this](int, int removed, int added) {
+                if (removed != 0 || added != 0)
+                    contentChanged();
+            }));
     applyReadOnly();
 }
 
@@ -98,7 +100,7 @@ void DBRichEdit::updateData() {
 
 void DBRichEdit::focusOutEvent(QFocusEvent* event) {
     richedit::RichEdit::focusOutEvent(event);
-    updateData();
+    platform::runGuarded([this] { updateData(); });
 }
 
 } // namespace data

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "error.h"
+#include "guard.h"
 #include "messagedlg.h"
 
 #include <QAction>
@@ -103,8 +104,9 @@ void Application::doIdle() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_inIdle};
+    // The idle work runs from a timer's signal: its errors are reported here.
     if (m_idleHandler)
-        m_idleHandler();
+        runGuarded(m_idleHandler);
     Q_EMIT idle();
 
     // While a menu is open its highlighted item gives the hint. Once the

@@ -1,0 +1,293 @@
+// The topic tree driven as a user drives it, with real mouse clicks on the
+// nodes and real key presses, while a page is being edited: the program must
+// stay alive, the highlighted node must be the page shown, the tree must not
+// jump, and every typed text must be stored.
+
+#include "app/kitap.h"
+#include "book/topictree.h"
+#include "data/booktable.h"
+#include "data/datasource.h"
+#include "data/dbrichedit.h"
+#include "platform/messagedlg.h"
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+using testsupport::Page;
+using testsupport::Workspace;
+
+namespace {
+
+const QString password = QStringLiteral("Sayfa;Kilit");
+
+QList<Page> fixturePages() {
+    return {{"Giriş", "Hoş Geldiniz", testsupport::rtfPage("bir")},
+            {"Giriş", "Programın Açılışı", testsupport::rtfPage("iki")},
+            {"Giriş", "Ana Pencere", testsupport::rtfPage("uc")},
+            {"Biçim", "Kalın", testsupport::rtfPage("dort")},
+            {"Tek", "Yalnız", testsupport::rtfPage("bes")}};
+}
+
+TopicTree* tree(TForm1& form) {
+    return form.findChild<TopicTree*>(QStringLiteral("TreeView1"));
+}
+data::DBRichEdit* editor(TForm1& form) {
+    return form.findChild<data::DBRichEdit*>(QStringLiteral("Yazi"));
+}
+QString panel(TForm1& form, int index) {
+    auto* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));
+    return label ? label->text() : QStringLiteral("<no panel>");
+}
+
+QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic = QString()) {
+    TopicTree* t = tree(form);
+    for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = t->topLevelItem(i);
+        if (top->text(0) != topic)
+            continue;
+        if (subtopic.isEmpty())
+            return top;
+        for (int j = 0; j < top->childCount(); ++j)
+            if (top->child(j)->text(0) == subtopic)
+                return top->child(j);
+    }
+    return nullptr;
+}
+
+// The node's caption as "topic/subtopic", or "topic" for a topic node.
+QString pathOf(const QTreeWidgetItem* item) {
+    if (!item)
+        return QStringLiteral("<none>");
+    return item->parent() ? item->parent()->text(0) + u'/' + item->text(0) : item->text(0);
+}
+
+QString highlighted(TForm1& form) {
+    const QList<QTreeWidgetItem*> items = tree(form)->selectedItems();
+    if (items.size() != 1)
+        return QStringLiteral("<%1 highlighted>").arg(items.size());
+    return pathOf(items.first());
+}
+
+void clickArrow(TForm1& form, QTreeWidgetItem* item);
+
+// A left click in the middle of the node's row; a collapsed topic is first
+// opened with its arrow.
+void clickNode(TForm1& form, QTreeWidgetItem* item) {
+    QVERIFY(item);
+    if (item->parent() && !item->parent()->isExpanded())
+        clickArrow(form, item->parent());
+    const QRect rect = tree(form)->visualItemRect(item);
+    QVERIFY(!rect.isEmpty());
+    QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A left click on the node's expand/collapse arrow.
+void clickArrow(TForm1& form, QTreeWidgetItem* item) {
+    QVERIFY(item);
+    const QRect rect = tree(form)->visualItemRect(item);
+    const QPoint arrow(rect.left() - tree(form)->indentation() / 2, rect.center().y());
+    QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {}, arrow);
+}
+
+void key(TForm1& form, Qt::Key k) {
+    QTest::keyClick(tree(form), k);
+}
+
+void typeInEditor(TForm1& form, const QString& text) {
+    QTest::mouseClick(editor(form)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    editor(form)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor(form), text);
+}
+
+// The stored page of a record, read back with a fresh table.
+QByteArray storedPage(const Workspace& ws, const QString& subtopic) {
+    data::BookTable table;
+    table.setFileName(ws.bookPath());
+    table.setPassword(password);
+    table.open();
+    for (table.first(); !table.eof(); table.next())
+        if (table.fieldText("Altkonu") == subtopic)
+            return table.fieldValue("Aciklama").toByteArray();
+    return QByteArray("<missing>");
+}
+
+// The window shown, with room for every node of the small fixture.
+struct Shown {
+    Workspace ws{password};
+    std::unique_ptr<TForm1> form;
+    explicit Shown(const QList<Page>& pages) {
+        ws.makeBook(pages);
+        form = std::make_unique<TForm1>();
+        form->resize(900, 600);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+};
+
+} // namespace
+
+class TestTreeUserPath : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        platform::clearAnswers();
+        platform::clearShownMessages();
+    }
+
+    // Type in a page, click its topic, click the same page again: the page
+    // is stored, and its node (deleted and made again by the tree update)
+    // is the one selected.
+    void clickingTheEditedPageAgainAfterItsTopic() {
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        typeInEditor(form, "Yazdim ");
+        clickNode(form, node(form, "Giriş"));
+        QVERIFY(!form.DataSource1->enabled());
+        clickNode(form, node(form, "Giriş", "Hoş Geldiniz"));
+        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Hoş Geldiniz"));
+        QCOMPARE(highlighted(form), QStringLiteral("Giriş/Hoş Geldiniz"));
+        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Hoş Geldiniz"));
+        QVERIFY(form.DataSource1->enabled());
+        QVERIFY(editor(form)->toPlainText().contains("Yazdim "));
+        QCOMPARE(form.Table1->state(), data::TableState::Browse);
+        QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Yazdim "));
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    // The same by keyboard: Down from the topic reaches the edited page.
+    void downFromTheTopicToTheEditedPage() {
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        typeInEditor(form, "Tuslar ");
+        clickNode(form, node(form, "Giriş"));
+        key(form, Qt::Key_Down);
+        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Hoş Geldiniz"));
+        QCOMPARE(highlighted(form), QStringLiteral("Giriş/Hoş Geldiniz"));
+        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Hoş Geldiniz"));
+        QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Tuslar "));
+    }
+
+    // A topic's only page: storing it moves the topic node itself last.
+    void downFromTheTopicToItsOnlyEditedPage() {
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        clickNode(form, node(form, "Tek", "Yalnız"));
+        typeInEditor(form, "Tek sayfa ");
+        clickNode(form, node(form, "Tek"));
+        key(form, Qt::Key_Down);
+        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Tek/Yalnız"));
+        QCOMPARE(highlighted(form), QStringLiteral("Tek/Yalnız"));
+        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Yalnız"));
+        QVERIFY(storedPage(s.ws, "Yalnız").contains("Tek sayfa "));
+    }
+
+    // Collapse the topic of the edited page with its arrow, then Down, Up,
+    // Right, Down.
+    void collapsedTopicThenArrowKeys() {
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        typeInEditor(form, "Kapali ");
+        clickArrow(form, node(form, "Giriş"));
+        QVERIFY(!node(form, "Giriş")->isExpanded());
+        tree(form)->setFocus();
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
+            key(form, k);
+        QTreeWidgetItem* current = tree(form)->currentItem();
+        QVERIFY(current);
+        QCOMPARE(highlighted(form), pathOf(current));
+        const QVariant data = current->data(0, Qt::UserRole);
+        QCOMPARE(form.DataSource1->enabled(), data.isValid());
+        if (data.isValid())
+            QCOMPARE(form.Table1->bookmark(), data.toLongLong());
+        QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Kapali "));
+    }
+
+    // Type in the first page, click the second: the second is shown and
+    // highlighted, although the first one moved to the end of the topic.
+    void clickAnotherPageWhileEditing() {
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        typeInEditor(form, "Ilk ");
+        QTreeWidgetItem* chosen = node(form, "Giriş", "Programın Açılışı");
+        clickNode(form, chosen);
+        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Programın Açılışı"));
+        QCOMPARE(highlighted(form), QStringLiteral("Giriş/Programın Açılışı"));
+        QCOMPARE(panel(form, 1), QStringLiteral("2"));
+        QVERIFY(editor(form)->toPlainText().contains("iki"));
+        QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Ilk "));
+        // The stored page went last under its topic.
+        QTreeWidgetItem* giris = node(form, "Giriş");
+        QCOMPARE(giris->child(giris->childCount() - 1)->text(0), QStringLiteral("Hoş Geldiniz"));
+    }
+
+    // A long topic: the tree keeps its place and the clicked page stays
+    // under the mouse and highlighted.
+    void longTopicDoesNotJump() {
+        QList<Page> pages;
+        for (int i = 0; i < 400; ++i)
+            pages.append({"Uzun", QStringLiteral("Sayfa %1").arg(i, 3, 10, QLatin1Char('0')),
+                          testsupport::rtfPage(QStringLiteral("metin %1").arg(i))});
+        Shown s(pages);
+        TForm1& form = *s.form;
+        typeInEditor(form, "Degisti ");
+        QScrollBar* bar = tree(form)->verticalScrollBar();
+        QVERIFY(bar->maximum() > 100);
+        bar->setValue(150);
+        QTreeWidgetItem* chosen = tree(form)->itemAt(QPoint(20, 40));
+        QVERIFY(chosen);
+        const QString chosenText = chosen->text(0);
+        const QPoint at = tree(form)->visualItemRect(chosen).center();
+        QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(tree(form)->currentItem()->text(0), chosenText);
+        QCOMPARE(highlighted(form), QStringLiteral("Uzun/") + chosenText);
+        QVERIFY(qAbs(bar->value() - 150) <= 1);
+        QCOMPARE(tree(form)->itemAt(at), tree(form)->currentItem());
+        QCOMPARE(form.Table1->fieldText("Altkonu"), chosenText);
+        QVERIFY(storedPage(s.ws, "Sayfa 000").contains("Degisti "));
+    }
+
+    // Storing the edited page fails (another program changed it): the error
+    // is reported, the edited page stays shown and pending, and its node is
+    // the one highlighted, not the node that was clicked.
+    void failedStoreKeepsTheEditedPageSelected() {
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        typeInEditor(form, "Cakisma ");
+        {
+            data::BookTable other;
+            other.setFileName(s.ws.bookPath());
+            other.setPassword(password);
+            other.open();
+            other.edit();
+            other.setFieldValue("Aciklama", testsupport::rtfPage("baskasi"));
+            other.post();
+        }
+        clickNode(form, node(form, "Biçim", "Kalın"));
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QVERIFY(platform::shownMessages().first().text.contains("başka bir program"));
+        QCOMPARE(form.Table1->state(), data::TableState::Edit);
+        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Hoş Geldiniz"));
+        QCOMPARE(highlighted(form), QStringLiteral("Giriş/Hoş Geldiniz"));
+        QVERIFY(form.DataSource1->enabled());
+        QVERIFY(editor(form)->toPlainText().contains("Cakisma "));
+    }
+
+    // Clicking the empty area below the nodes keeps the highlight on the page
+    // that stays shown.
+    void clickBelowTheNodesKeepsTheHighlight() {
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        clickNode(form, node(form, "Biçim", "Kalın"));
+        const QPoint below(20, tree(form)->viewport()->height() - 5);
+        QVERIFY(!tree(form)->itemAt(below));
+        QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(highlighted(form), QStringLiteral("Biçim/Kalın"));
+        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
+        QVERIFY(form.DataSource1->enabled());
+    }
+};
+
+SK_TEST_MAIN(TestTreeUserPath)
+#include "test_tree_userpath.moc"
