@@ -43,6 +43,8 @@ enum class Kw {
     Upr,
     Ud,
     FName,
+    NestTableProps,
+    KeptDestination,
     SkipDestination,
     // font and colour tables
     F,
@@ -133,6 +135,10 @@ enum class Kw {
     NestRow,
     Trowd,
     Cellx,
+    ClMgf,
+    ClMrg,
+    ClVmgf,
+    ClVmrg,
     TrGaph,
     TrLeft,
     TrQc,
@@ -151,6 +157,8 @@ enum class Kw {
     Zwnj,
     LtrMark,
     RtlMark,
+    Chftn,
+    Chatn,
     // pictures
     PngBlip,
     JpegBlip,

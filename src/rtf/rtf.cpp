@@ -6,12 +6,35 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <QUrl>
 #include <QtEndian>
 
 #include <limits>
 
 namespace rtf {
+
+namespace {
+
+// A list item's label as it shows: the number with its prefix and suffix, or
+// a bullet.
+QString listLabel(const QTextBlock& block) {
+    const QTextList* list = block.textList();
+    if (!list)
+        return {};
+    switch (list->format().style()) {
+    case QTextListFormat::ListDisc:
+        return QStringLiteral("\u2022");
+    case QTextListFormat::ListCircle:
+        return QStringLiteral("\u25E6");
+    case QTextListFormat::ListSquare:
+        return QStringLiteral("\u25AA");
+    default:
+        return list->itemText(block);
+    }
+}
+
+} // namespace
 
 QString plainText(const QTextDocument* document) {
     QString out;
@@ -20,11 +43,27 @@ QString plainText(const QTextDocument* document) {
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
         if (b != document->begin())
             out.append(QLatin1Char('\n'));
-        for (const QChar c : b.text()) {
-            if (c == QChar::LineSeparator)
-                out.append(QLatin1Char('\n'));
-            else if (c != QChar::ObjectReplacementCharacter)
-                out.append(c);
+        const QString label = listLabel(b);
+        if (!label.isEmpty())
+            out.append(label + QLatin1Char('\t'));
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat f = fragment.charFormat();
+            if (f.objectType() == KeptGroupObject) {
+                // Kept groups are left out, but for footnote marks.
+                const QString mark = f.stringProperty(KeptMark);
+                for (qsizetype i = 0; i < fragment.length(); ++i)
+                    out.append(mark);
+                continue;
+            }
+            for (const QChar c : fragment.text()) {
+                if (c == QChar::LineSeparator)
+                    out.append(QLatin1Char('\n'));
+                else if (c != QChar::ObjectReplacementCharacter)
+                    out.append(c);
+            }
         }
     }
     return out;
