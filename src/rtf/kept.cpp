@@ -54,13 +54,35 @@ public:
 
 } // namespace
 
-void showKeptGroups(QTextDocument* document) {
-    if (!document)
-        return;
+namespace {
+
+void registerHandler(QTextDocument* document) {
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     if (layout->handlerForObject(KeptGroupObject))
         return;
-    layout->registerHandler(KeptGroupObject, new KeptGroupHandler(document));
+    auto* handler = document->findChild<KeptGroupHandler*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!handler)
+        handler = new KeptGroupHandler(document);
+    layout->registerHandler(KeptGroupObject, handler);
+}
+
+} // namespace
+
+// The handler goes to the document's layout once there is one: making the
+// layout here would lay out the whole page long before anyone shows it.
+void showKeptGroups(QTextDocument* document) {
+    if (!document)
+        return;
+    if (document->findChild<QAbstractTextDocumentLayout*>(QString(), Qt::FindDirectChildrenOnly)) {
+        registerHandler(document);
+        return;
+    }
+    static const char* const hooked = "_rtf_keptGroupsHooked";
+    if (document->property(hooked).toBool())
+        return;
+    document->setProperty(hooked, true);
+    QObject::connect(document, &QTextDocument::documentLayoutChanged, document,
+                     [document] { registerHandler(document); });
 }
 
 } // namespace rtf

@@ -151,6 +151,7 @@ constexpr Entry kEntries[] = {
     {"levelnfc", Kw::LevelNfc},
     {"levelnfcn", Kw::LevelNfcN},
     {"levelstartat", Kw::LevelStartAt},
+    {"leveltext", Kw::LevelText},
     {"par", Kw::Par},
     {"line", Kw::Line},
     {"softline", Kw::Line},

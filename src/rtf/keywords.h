@@ -122,6 +122,7 @@ enum class Kw {
     LevelNfc,
     LevelNfcN,
     LevelStartAt,
+    LevelText,
     // breaks and special characters
     Par,
     Line,

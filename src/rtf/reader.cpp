@@ -499,6 +499,9 @@ void Reader::endDestination(const State& child) {
     case Dest::Pn:
         endPn(child);
         break;
+    case Dest::LevelText:
+        endLevelText();
+        break;
     default:
         break;
     }
@@ -574,6 +577,10 @@ void Reader::bytes(const char* s, const char* e) {
     }
     if (d == Dest::ColorTable) {
         colorTableBytes(s, e);
+        return;
+    }
+    if (d == Dest::LevelText) {
+        levelTextBytes(s, e);
         return;
     }
     QString* out = sink();

@@ -66,7 +66,8 @@ enum class Dest : uint8_t {
     PnTxtB,
     ListTable,
     ListOverride,
-    Upr, // \upr: everything but its \ud group is skipped
+    Upr,       // \upr: everything but its \ud group is skipped
+    LevelText, // \leveltext of a list level: bytes kept raw
 };
 
 enum class ListSource : uint8_t { None, Pn, Ls };
@@ -155,6 +156,8 @@ struct Object {
 struct WordLevel {
     int nfc = 0;
     int start = 1;
+    bool hasText = false; // \leveltext gave the number's prefix and suffix
+    QString prefix, suffix;
 };
 
 struct WordList {
@@ -254,6 +257,8 @@ private:
     void listTableWord(Kw kw, int param);
     void listOverrideWord(Kw kw, int param);
     void endPn(const State& child);
+    void levelTextBytes(const char* s, const char* e);
+    void endLevelText();
     void addToList(QTextBlock block, const ParaProps& props);
 
     // pictures and objects (reader_objects.cpp)
@@ -342,6 +347,7 @@ private:
     std::vector<std::pair<QString, QString>> m_pnTexts;
     QHash<QString, int> m_pnTextIndex;
     QString m_pnBefore, m_pnAfter;
+    QByteArray m_levelText;
 
     // fields and links
     std::vector<Field> m_fields;

@@ -75,8 +75,15 @@ void Reader::finalizeBlock() {
     m_nestedCellEnd = false;
     m_cursor.setBlockFormat(f);
     const QTextBlock block = m_cursor.block();
-    if (block.length() <= 1)
-        m_cursor.setBlockCharFormat(charFormat(st().chr));
+    if (block.length() <= 1) {
+        // The first paragraph of a cell shares its character format with the
+        // cell: an empty one keeps the cell's merge flags.
+        QTextCharFormat cf = charFormat(st().chr);
+        const QVariant merge = m_cursor.blockCharFormat().property(CellMerge);
+        if (merge.isValid())
+            cf.setProperty(CellMerge, merge);
+        m_cursor.setBlockCharFormat(cf);
+    }
     if (p.list != ListSource::None)
         addToList(block, p);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextFormat>
 
+class QTextBlock;
 class QTextDocument;
 class QTextImageFormat;
 
@@ -98,8 +99,13 @@ QByteArray write(const QTextDocument* document);
 // The document's text with one line for each paragraph (table cells included,
 // in order), line breaks inside a paragraph as line ends, pictures and kept
 // groups left out but footnote marks given. A list item's label comes first,
-// followed by a tab, as it shows.
+// followed by a space. An empty cell merged into its neighbour gives no line.
 QString plainText(const QTextDocument* document);
+
+// The label of a list item as plain text: its number counted from the list's
+// ListStart, with the list's prefix and suffix, or a bullet. Empty for a
+// paragraph that is no list item.
+QString listLabel(const QTextBlock& block);
 
 // Lets the document's layout draw the markers of kept groups (read() does
 // this; call it for documents that get kept groups some other way).

@@ -413,7 +413,7 @@ void Writer::writeListGroups(const QTextBlock& block, bool newList) {
     }
     raw("{\\pntext");
     word("\\f0");
-    text(list->itemText(block));
+    text(listLabel(block));
     word("\\tab");
     raw("}");
     if (!newList)
