@@ -11,18 +11,25 @@ struct Entry {
     Kw kw;
 };
 
-// Destinations that hold nothing the page shows: skipped with their groups.
+// Destinations the page does not model. In the page's text each such group is
+// kept as it came (see reader_kept.cpp); elsewhere it is skipped.
+constexpr std::string_view kKept[] = {
+    "info",        "stylesheet", "header",    "headerl",   "headerr",    "headerf",   "footer",
+    "footerl",     "footerr",    "footerf",   "footnote",  "annotation", "filetbl",   "revtbl",
+    "xe",          "tc",         "txe",       "rxe",       "author",     "title",     "subject",
+    "operator",    "keywords",   "comment",   "doccomm",   "creatim",    "revtim",    "printim",
+    "buptim",      "ftnsep",     "ftnsepc",   "ftncn",     "aftnsep",    "aftnsepc",  "aftncn",
+    "pnseclvl",    "objalias",   "objsect",   "objname",   "objtime",    "bkmkstart", "bkmkend",
+    "datafield",   "template",   "do",        "sp",        "sn",         "sv",        "private",
+    "listpicture", "rsidtbl",    "generator", "userprops", "docvar",
+};
+
+// Groups that stand in for something the reader reads in another form: the
+// fallback text of nested tables and a shape's own description (its result
+// is read). Skipped wherever they are.
 constexpr std::string_view kSkipped[] = {
-    "info",      "stylesheet",     "header",      "headerl",  "headerr",   "headerf",
-    "footer",    "footerl",        "footerr",     "footerf",  "footnote",  "annotation",
-    "filetbl",   "revtbl",         "xe",          "tc",       "txe",       "rxe",
-    "author",    "title",          "subject",     "operator", "keywords",  "comment",
-    "doccomm",   "creatim",        "revtim",      "printim",  "buptim",    "ftnsep",
-    "ftnsepc",   "ftncn",          "aftnsep",     "aftnsepc", "aftncn",    "pnseclvl",
-    "objalias",  "objsect",        "objname",     "objtime",  "bkmkstart", "bkmkend",
-    "datafield", "template",       "do",          "sp",       "sn",        "sv",
-    "private",   "nesttableprops", "listpicture", "rsidtbl",  "generator", "userprops",
-    "docvar",
+    "nonesttables",
+    "shpinst",
 };
 
 constexpr Entry kEntries[] = {
@@ -59,6 +66,9 @@ constexpr Entry kEntries[] = {
     {"upr", Kw::Upr},
     {"ud", Kw::Ud},
     {"fname", Kw::FName},
+    {"nesttableprops", Kw::NestTableProps},
+    {"chftn", Kw::Chftn},
+    {"chatn", Kw::Chatn},
     {"f", Kw::F},
     {"fcharset", Kw::FCharset},
     {"cpg", Kw::Cpg},
@@ -141,6 +151,7 @@ constexpr Entry kEntries[] = {
     {"levelnfc", Kw::LevelNfc},
     {"levelnfcn", Kw::LevelNfcN},
     {"levelstartat", Kw::LevelStartAt},
+    {"leveltext", Kw::LevelText},
     {"par", Kw::Par},
     {"line", Kw::Line},
     {"softline", Kw::Line},
@@ -154,6 +165,10 @@ constexpr Entry kEntries[] = {
     {"nestrow", Kw::NestRow},
     {"trowd", Kw::Trowd},
     {"cellx", Kw::Cellx},
+    {"clmgf", Kw::ClMgf},
+    {"clmrg", Kw::ClMrg},
+    {"clvmgf", Kw::ClVmgf},
+    {"clvmrg", Kw::ClVmrg},
     {"trgaph", Kw::TrGaph},
     {"trleft", Kw::TrLeft},
     {"trqc", Kw::TrQc},
@@ -204,9 +219,11 @@ constexpr Entry kEntries[] = {
 struct Table {
     std::unordered_map<std::string_view, Kw> map;
     Table() {
-        map.reserve(std::size(kEntries) + std::size(kSkipped));
+        map.reserve(std::size(kEntries) + std::size(kKept) + std::size(kSkipped));
         for (const Entry& e : kEntries)
             map.emplace(e.name, e.kw);
+        for (std::string_view name : kKept)
+            map.emplace(name, Kw::KeptDestination);
         for (std::string_view name : kSkipped)
             map.emplace(name, Kw::SkipDestination);
     }

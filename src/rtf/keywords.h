@@ -43,6 +43,8 @@ enum class Kw {
     Upr,
     Ud,
     FName,
+    NestTableProps,
+    KeptDestination,
     SkipDestination,
     // font and colour tables
     F,
@@ -120,6 +122,7 @@ enum class Kw {
     LevelNfc,
     LevelNfcN,
     LevelStartAt,
+    LevelText,
     // breaks and special characters
     Par,
     Line,
@@ -133,6 +136,10 @@ enum class Kw {
     NestRow,
     Trowd,
     Cellx,
+    ClMgf,
+    ClMrg,
+    ClVmgf,
+    ClVmrg,
     TrGaph,
     TrLeft,
     TrQc,
@@ -151,6 +158,8 @@ enum class Kw {
     Zwnj,
     LtrMark,
     RtlMark,
+    Chftn,
+    Chatn,
     // pictures
     PngBlip,
     JpegBlip,

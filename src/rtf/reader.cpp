@@ -59,8 +59,12 @@ void Reader::openGroup() {
         ++m_excessDepth;
         return;
     }
+    ++st().children;
     State next = st();
     next.owner = false;
+    next.children = 0;
+    next.start = (m_p - 1) - m_begin;
+    next.emitted = m_emitted;
     m_stack.push_back(next);
 }
 
@@ -85,7 +89,9 @@ void Reader::closeGroup() {
 }
 
 // Skips the rest of the current group fast, up to and with its closing brace.
-void Reader::skipGroup() {
+// Gives the number of groups the end of the file left open (0 when the group
+// closed).
+int Reader::skipGroup() {
     int depth = 0;
     while (m_p < m_end) {
         const char c = *m_p++;
@@ -94,7 +100,7 @@ void Reader::skipGroup() {
         } else if (c == '}') {
             if (depth == 0) {
                 closeGroup();
-                return;
+                return 0;
             }
             --depth;
         } else if (c == '\\' && m_p < m_end) {
@@ -123,6 +129,7 @@ void Reader::skipGroup() {
             }
         }
     }
+    return depth + 1;
 }
 
 void Reader::binary(long long length) {
@@ -189,7 +196,18 @@ void Reader::controlSymbol() {
             const Dest d = st().dest;
             if (d != Dest::Pict && d != Dest::ObjData && d != Dest::ColorTable)
                 bytes(&byte, &byte + 1);
+            return;
         }
+        // A broken escape ("\'3?") gives nothing: its two characters are
+        // dropped, short of a brace or backslash that goes on with the file.
+        for (int i = 0; i < 2 && m_p < m_end; ++i) {
+            const char c = *m_p;
+            if (c == '\\' || c == '{' || c == '}')
+                break;
+            ++m_p;
+        }
+        if (m_skip > 0)
+            --m_skip;
         return;
     }
     if (m_skip > 0) {
@@ -250,6 +268,7 @@ void Reader::textRun() {
 void Reader::word(Kw kw, const char* name, size_t nameLength, bool hasParam, int param) {
     const bool star = m_star;
     m_star = false;
+    m_word = std::string_view(name, nameLength);
     const Dest d = st().dest;
 
     if (d == Dest::Skip)
@@ -284,8 +303,14 @@ void Reader::word(Kw kw, const char* name, size_t nameLength, bool hasParam, int
     case Kw::Upr:
     case Kw::Ud:
     case Kw::FName:
+    case Kw::NestTableProps:
+    case Kw::KeptDestination:
     case Kw::SkipDestination:
         destination(kw);
+        return;
+    case Kw::Chftn:
+    case Kw::Chatn:
+        keepMark(kw);
         return;
     default:
         break;
@@ -419,6 +444,9 @@ void Reader::destination(Kw kw) {
     case Kw::FldRslt:
         fieldDestination(kw);
         break;
+    case Kw::NestTableProps:
+        nestedRowDestination();
+        break;
     case Kw::Pn:
     case Kw::PnText:
     case Kw::PnTxtA:
@@ -471,6 +499,9 @@ void Reader::endDestination(const State& child) {
     case Dest::Pn:
         endPn(child);
         break;
+    case Dest::LevelText:
+        endLevelText();
+        break;
     default:
         break;
     }
@@ -487,10 +518,16 @@ const CodePage* Reader::codePage() {
         font = st().chr.font >= 0 ? st().chr.font : m_deff;
     if (m_cp && font == m_cpFont && m_cpGeneration == m_cpCachedGeneration)
         return m_cp;
+    // The font's code page or charset decides, when it has one: ANSI (0)
+    // is Windows-1252 even in a document whose own code page is another.
     int number = 0;
     const auto it = m_fonts.constFind(font);
-    if (it != m_fonts.constEnd())
-        number = it->codePage > 0 ? it->codePage : CodePage::forCharset(it->charset);
+    if (it != m_fonts.constEnd()) {
+        if (it->codePage > 0)
+            number = it->codePage;
+        else if (it->charsetGiven)
+            number = it->charset == 0 ? 1252 : CodePage::forCharset(it->charset);
+    }
     if (number == 0)
         number = m_docCodePage;
     m_cp = CodePage::get(number);
@@ -502,8 +539,7 @@ const CodePage* Reader::codePage() {
 QString* Reader::sink() {
     switch (st().dest) {
     case Dest::Normal:
-        if (st().chr.hidden)
-            return nullptr;
+        ++m_emitted;
         if (!(st().chr == m_runProps)) {
             flushRun();
             m_runProps = st().chr;
@@ -541,6 +577,10 @@ void Reader::bytes(const char* s, const char* e) {
     }
     if (d == Dest::ColorTable) {
         colorTableBytes(s, e);
+        return;
+    }
+    if (d == Dest::LevelText) {
+        levelTextBytes(s, e);
         return;
     }
     QString* out = sink();
@@ -645,16 +685,20 @@ void read(const QByteArray& bytes, QTextDocument* document) {
             document->clear();
             QTextCursor batch(document);
             batch.beginEditBlock();
+            bool keptShown = false;
             try {
                 const qsizetype start = bytes.indexOf('{');
                 const QByteArray rtf = start > 0 ? bytes.mid(start) : bytes;
                 detail::Reader reader(rtf, document);
                 reader.run();
+                keptShown = reader.keptShown();
             } catch (...) {
                 batch.endEditBlock();
                 throw;
             }
             batch.endEditBlock();
+            if (keptShown)
+                showKeptGroups(document);
         }
     } catch (...) {
         // Out of memory or the like: keep what was read.

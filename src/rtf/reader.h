@@ -9,7 +9,9 @@
 //   reader_lists.cpp       bullets and numbering (\pn, \listtable, \ls)
 //   reader_objects.cpp     pictures and embedded objects
 //   reader_fields.cpp      fields (hyperlinks)
-//   reader_kept.cpp        destinations the reader does not model
+//   reader_kept.cpp        destinations the reader does not model: kept as
+//                          they came, or skipped when they stand in for
+//                          something read in another form
 //   reader_document.cpp    building the QTextDocument: every insertion of
 //                          text, paragraphs, tables and pictures goes through it
 // A new destination gets its Dest value here, its case in Reader::destination
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -63,7 +66,8 @@ enum class Dest : uint8_t {
     PnTxtB,
     ListTable,
     ListOverride,
-    Upr, // \upr: everything but its \ud group is skipped
+    Upr,       // \upr: everything but its \ud group is skipped
+    LevelText, // \leveltext of a list level: bytes kept raw
 };
 
 enum class ListSource : uint8_t { None, Pn, Ls };
@@ -90,6 +94,7 @@ struct ParaProps {
     int pnTexts = -1; // index into Reader::m_pnTexts
     int ls = 0;
     int ilvl = 0;
+    int itap = 0; // nesting depth of a table paragraph (\itap)
     uint8_t slmult = 0;
     uint8_t align = 0; // 0 left, 1 right, 2 centre, 3 justify
     uint8_t rtl = 0;
@@ -110,12 +115,25 @@ struct State {
     uint8_t tabKind = 0; // kind of the next \tx: 0 left, 1 right, 2 centre, 3 decimal
     int field = -1;
     int object = -1;
+    bool nestProps = false; // inside \*\nesttableprops
+    int children = 0;       // groups opened inside this one so far
+    qsizetype start = 0;    // offset of the group's opening brace
+    qint64 emitted = 0;     // the reader's content count when the group opened
+};
+
+// A table row's definition: cell edges and merges.
+struct RowDef {
+    std::vector<int> cellx;
+    std::vector<uint8_t> merge; // CellMerge flags of each cell
+    uint8_t pendingMerge = 0;   // flags for the next \cellx
+    int trgaph = 108, trleft = 0, align = 0;
 };
 
 struct Font {
     QString name;
     QString altName;
     int charset = 0;
+    bool charsetGiven = false;
     int codePage = 0;
     QStringList families; // resolved once the table is read
 };
@@ -138,6 +156,8 @@ struct Object {
 struct WordLevel {
     int nfc = 0;
     int start = 1;
+    bool hasText = false; // \leveltext gave the number's prefix and suffix
+    QString prefix, suffix;
 };
 
 struct WordList {
@@ -180,6 +200,8 @@ public:
     }
 
     void run();
+    // Whether the page got kept groups that show something.
+    bool keptShown() const { return m_keptShown; }
 
 private:
     State& st() { return m_stack.back(); }
@@ -190,7 +212,7 @@ private:
     void controlWord();
     void controlSymbol();
     void textRun();
-    void skipGroup();
+    int skipGroup();
     void binary(long long length);
 
     // dispatch (reader.cpp)
@@ -223,8 +245,11 @@ private:
 
     // tables (reader_tables.cpp)
     bool tableWord(Kw kw, int param);
+    bool rowDefWord(RowDef& row, Kw kw, int param);
+    void nestedRowDestination();
     void endCell();
     void endRow();
+    void endNestedRow();
 
     // lists (reader_lists.cpp)
     void listDestination(Kw kw);
@@ -232,6 +257,8 @@ private:
     void listTableWord(Kw kw, int param);
     void listOverrideWord(Kw kw, int param);
     void endPn(const State& child);
+    void levelTextBytes(const char* s, const char* e);
+    void endLevelText();
     void addToList(QTextBlock block, const ParaProps& props);
 
     // pictures and objects (reader_objects.cpp)
@@ -251,6 +278,8 @@ private:
     void otherDestination(Kw kw);
     void unknownDestination();
     void uprWord(Kw kw);
+    void keepGroup(Kw kw);
+    void keepMark(Kw kw);
 
     // building the document (reader_document.cpp)
     bool breakWord(Kw kw);
@@ -259,12 +288,15 @@ private:
     void finalizeBlock();
     void endParagraph();
     int insertImage(const QTextImageFormat& format);
+    void insertKept(const QByteArray& bytes, const QString& mark, bool shown);
+    void markLastBlock(const QTextBlockFormat& props);
     void mergeObjectFormat(int position, const QTextImageFormat& props);
     void startTable();
     void leaveTable();
     void nextRow();
     void nextCell();
     void applyColumns();
+    void applyMerges();
     void finish();
 
     const char* m_begin;
@@ -276,8 +308,10 @@ private:
     int m_excessDepth = 0;
     bool m_done = false;
     bool m_star = false;
-    int m_skip = 0;  // characters still to skip after \u
-    int m_lead = -1; // pending lead byte of a double-byte character
+    std::string_view m_word; // name of the control word being acted on
+    qint64 m_emitted = 0;    // content the page got so far (text, paragraph ends, ...)
+    int m_skip = 0;          // characters still to skip after \u
+    int m_lead = -1;         // pending lead byte of a double-byte character
 
     // document-wide settings
     int m_docCodePage = 1252;
@@ -307,11 +341,13 @@ private:
     bool m_blockFormatValid = false;
     bool m_needBlock = false;
     bool m_nextPageBreak = false;
+    bool m_nestedCellEnd = false; // the paragraph being ended ends a nested cell
 
     std::vector<QList<QTextOption::Tab>> m_tabLists;
     std::vector<std::pair<QString, QString>> m_pnTexts;
     QHash<QString, int> m_pnTextIndex;
     QString m_pnBefore, m_pnAfter;
+    QByteArray m_levelText;
 
     // fields and links
     std::vector<Field> m_fields;
@@ -322,6 +358,10 @@ private:
     int m_pictNibble = -1;
     qint64 m_pictureBudget = 0;
     std::vector<Object> m_objects;
+
+    // kept groups
+    int m_footnoteMarks = 0;
+    bool m_keptShown = false;
 
     // lists
     std::vector<WordList> m_wordLists;
@@ -340,8 +380,8 @@ private:
     bool m_cellEnded = false;
     bool m_rowEnded = false;
     bool m_tablesOff = false;
-    std::vector<int> m_cellx;
-    int m_trgaph = 108, m_trleft = 0, m_trAlign = 0;
+    RowDef m_rowDef;    // of the page's table
+    RowDef m_nestedRow; // of a table nested in one of its cells
     qint64 m_cellsMade = 0;
 };
 

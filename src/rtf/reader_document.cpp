@@ -12,8 +12,10 @@ bool Reader::breakWord(Kw kw) {
     case Kw::Par:
     case Kw::Sect:
     case Kw::Column:
+        endParagraph();
+        return true;
     case Kw::NestCell:
-    case Kw::NestRow:
+        m_nestedCellEnd = true;
         endParagraph();
         return true;
     case Kw::Page:
@@ -62,10 +64,26 @@ void Reader::finalizeBlock() {
     if (m_nextPageBreak || p.pagebb)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     m_nextPageBreak = false;
+    // A paragraph of a table nested in a cell keeps its depth and whether it
+    // ends a nested cell, for the writer.
+    const int depth = st().nestProps ? std::max(p.itap, 2) : p.itap;
+    if (m_table && depth >= 2) {
+        f.setProperty(TableDepth, depth);
+        if (m_nestedCellEnd)
+            f.setProperty(NestedCellEnd, true);
+    }
+    m_nestedCellEnd = false;
     m_cursor.setBlockFormat(f);
     const QTextBlock block = m_cursor.block();
-    if (block.length() <= 1)
-        m_cursor.setBlockCharFormat(charFormat(st().chr));
+    if (block.length() <= 1) {
+        // The first paragraph of a cell shares its character format with the
+        // cell: an empty one keeps the cell's merge flags.
+        QTextCharFormat cf = charFormat(st().chr);
+        const QVariant merge = m_cursor.blockCharFormat().property(CellMerge);
+        if (merge.isValid())
+            cf.setProperty(CellMerge, merge);
+        m_cursor.setBlockCharFormat(cf);
+    }
     if (p.list != ListSource::None)
         addToList(block, p);
 }
@@ -74,16 +92,23 @@ void Reader::endParagraph() {
     m_lead = -1;
     if (st().dest != Dest::Normal)
         return;
+    ++m_emitted;
     enterContent();
     flushRun();
     finalizeBlock();
     m_needBlock = true;
 }
 
+// Adds properties to the paragraph that ended last.
+void Reader::markLastBlock(const QTextBlockFormat& props) {
+    m_cursor.mergeBlockFormat(props);
+}
+
 // Pictures and objects -------------------------------------------------------
 
 // Puts a picture where the next content goes and gives its position.
 int Reader::insertImage(const QTextImageFormat& format) {
+    ++m_emitted;
     flushRun();
     enterContent();
     const int position = m_cursor.position();
@@ -99,6 +124,22 @@ void Reader::mergeObjectFormat(int position, const QTextImageFormat& props) {
     c.mergeCharFormat(props);
 }
 
+// Puts a kept group (or a footnote mark) where the next content goes.
+void Reader::insertKept(const QByteArray& bytes, const QString& mark, bool shown) {
+    ++m_emitted;
+    flushRun();
+    enterContent();
+    QTextCharFormat f = charFormat(st().chr);
+    f.setObjectType(KeptGroupObject);
+    f.setProperty(KeptBytes, bytes);
+    if (!mark.isEmpty())
+        f.setProperty(KeptMark, mark);
+    if (shown)
+        f.setProperty(KeptShown, true);
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    m_keptShown = m_keptShown || shown || !mark.isEmpty();
+}
+
 // Tables ---------------------------------------------------------------------
 
 void Reader::applyColumns() {
@@ -106,8 +147,8 @@ void Reader::applyColumns() {
         return;
     QTextTableFormat tf = m_table->format();
     QList<QTextLength> widths;
-    int previous = m_trleft;
-    for (int edge : m_cellx) {
+    int previous = m_rowDef.trleft;
+    for (int edge : m_rowDef.cellx) {
         const int w = std::max(edge - previous, 15);
         widths.append(QTextLength(QTextLength::FixedLength, w / kTwipsPerPixel));
         previous = std::max(edge, previous);
@@ -124,18 +165,32 @@ void Reader::applyColumns() {
     }
 }
 
+// Merged cells are shown as plain cells; their flags stay in the cell formats
+// of the current row for the writer.
+void Reader::applyMerges() {
+    const int n = std::min(int(m_rowDef.merge.size()), m_table->columns());
+    for (int c = 0; c < n; ++c) {
+        if (!m_rowDef.merge[size_t(c)])
+            continue;
+        QTextTableCell cell = m_table->cellAt(m_row, c);
+        QTextCharFormat f = cell.format();
+        f.setProperty(CellMerge, int(m_rowDef.merge[size_t(c)]));
+        cell.setFormat(f);
+    }
+}
+
 void Reader::startTable() {
-    const int columns = std::clamp(int(m_cellx.size()), 1, kMaxColumns);
+    const int columns = std::clamp(int(m_rowDef.cellx.size()), 1, kMaxColumns);
     m_cellsMade += columns;
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
-    tf.setCellPadding(m_trgaph / kTwipsPerPixel);
-    if (m_trAlign == 2)
+    tf.setCellPadding(m_rowDef.trgaph / kTwipsPerPixel);
+    if (m_rowDef.align == 2)
         tf.setAlignment(Qt::AlignHCenter);
-    else if (m_trAlign == 1)
+    else if (m_rowDef.align == 1)
         tf.setAlignment(Qt::AlignRight);
     // The table goes where the next paragraph would start.
     m_needBlock = false;
@@ -145,6 +200,7 @@ void Reader::startTable() {
     m_cellEnded = false;
     m_rowEnded = false;
     applyColumns();
+    applyMerges();
     m_cursor = m_table->cellAt(0, 0).firstCursorPosition();
 }
 
@@ -170,14 +226,15 @@ void Reader::nextRow() {
     m_col = 0;
     m_rowEnded = false;
     m_cellEnded = false;
-    if (int(m_cellx.size()) > m_table->columns()) {
-        const int extra = std::min(int(m_cellx.size()), kMaxColumns) - m_table->columns();
+    if (int(m_rowDef.cellx.size()) > m_table->columns()) {
+        const int extra = std::min(int(m_rowDef.cellx.size()), kMaxColumns) - m_table->columns();
         if (extra > 0 && m_cellsMade + qint64(extra) * m_table->rows() <= 1024 + consumed / 8) {
             m_cellsMade += qint64(extra) * m_table->rows();
             m_table->appendColumns(extra);
         }
     }
     applyColumns();
+    applyMerges();
     m_cursor = m_table->cellAt(m_row, 0).firstCursorPosition();
 }
 

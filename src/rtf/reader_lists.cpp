@@ -107,6 +107,12 @@ void Reader::pnWord(Kw kw, int param) {
 
 void Reader::listTableWord(Kw kw, int param) {
     switch (kw) {
+    case Kw::LevelText:
+        if (!m_wordLists.empty() && !m_wordLists.back().levels.empty()) {
+            beginDestination(Dest::LevelText);
+            m_levelText.clear();
+        }
+        break;
     case Kw::List:
         m_wordLists.emplace_back();
         break;
@@ -130,6 +136,36 @@ void Reader::listTableWord(Kw kw, int param) {
     default:
         break;
     }
+}
+
+void Reader::levelTextBytes(const char* s, const char* e) {
+    if (m_levelText.size() < 256)
+        m_levelText.append(s, std::min<qsizetype>(e - s, 256));
+}
+
+// \leveltext holds its length, then the label with the bytes 0 to 8 standing
+// for the numbers of the levels: the text before the first number is the
+// prefix, the text after the last the suffix.
+void Reader::endLevelText() {
+    if (m_wordLists.empty() || m_wordLists.back().levels.empty() || m_levelText.isEmpty())
+        return;
+    WordLevel& level = m_wordLists.back().levels.back();
+    const int length =
+        std::min<int>(static_cast<unsigned char>(m_levelText[0]), int(m_levelText.size()) - 1);
+    const QByteArray label = m_levelText.mid(1, length);
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (static_cast<unsigned char>(label[i]) < 9) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return; // a bullet
+    level.hasText = true;
+    level.prefix = QString::fromLatin1(label.left(first)).left(32);
+    level.suffix = QString::fromLatin1(label.mid(last + 1)).left(32);
 }
 
 void Reader::listOverrideWord(Kw kw, int param) {
@@ -193,14 +229,16 @@ void Reader::addToList(QTextBlock block, const ParaProps& p) {
     }
     QTextListFormat::Style style = QTextListFormat::ListDisc;
     int start = 1;
+    const WordLevel* level = nullptr;
     const auto ov = m_overrides.find(p.ls);
     if (ov != m_overrides.end()) {
         for (const WordList& list : m_wordLists) {
             if (list.id != ov->second)
                 continue;
             if (size_t(p.ilvl) < list.levels.size()) {
-                style = styleForNfc(list.levels[size_t(p.ilvl)].nfc);
-                start = list.levels[size_t(p.ilvl)].start;
+                level = &list.levels[size_t(p.ilvl)];
+                style = styleForNfc(level->nfc);
+                start = level->start;
             }
             break;
         }
@@ -210,8 +248,13 @@ void Reader::addToList(QTextBlock block, const ParaProps& p) {
     QTextListFormat lf;
     lf.setStyle(style);
     lf.setIndent(0);
-    if (style != QTextListFormat::ListDisc)
+    if (style != QTextListFormat::ListDisc) {
         lf.setProperty(ListStart, start);
+        if (level && level->hasText) {
+            lf.setNumberPrefix(level->prefix);
+            lf.setNumberSuffix(level->suffix);
+        }
+    }
     lf.setProperty(ListLevel, p.ilvl);
     m_lsLists[key] = m_cursor.createList(lf);
 }

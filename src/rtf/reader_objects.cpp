@@ -164,10 +164,12 @@ void Reader::dataBinary(const char* data, qsizetype n) {
 }
 
 void Reader::finishPicture(const State& child) {
-    if (st().dest != Dest::Normal || child.chr.hidden)
+    if (st().dest != Dest::Normal)
         return;
     QTextImageFormat f = pictureFormat(m_doc, m_pict, m_pictureBudget);
     m_pict = Picture();
+    if (child.chr.hidden)
+        f.setProperty(Hidden, true);
     if (child.chr.link >= 0) {
         f.setAnchor(true);
         f.setAnchorHref(m_links[size_t(child.chr.link)]);

@@ -81,6 +81,7 @@ bool Reader::fontTableWord(Kw kw, int param) {
         return true;
     case Kw::FCharset:
         m_fonts[m_tableFont].charset = param;
+        m_fonts[m_tableFont].charsetGiven = true;
         ++m_cpGeneration;
         return true;
     case Kw::Cpg:
@@ -308,6 +309,7 @@ bool Reader::paraWord(Kw kw, bool hasParam, int param) {
         if (bool(param > 0) != bool(p.intbl))
             flushRun();
         p.intbl = param > 0;
+        p.itap = std::clamp(param, 0, 1000);
         return true;
     case Kw::PageBb:
         p.pagebb = hasParam ? param != 0 : 1;
@@ -360,6 +362,15 @@ QTextCharFormat Reader::charFormat(const CharProps& c) {
         f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(c.underline));
     if (c.strike)
         f.setFontStrikeOut(true);
+    if (c.hidden) {
+        // Hidden text shows with a grey dotted underline; the underline's
+        // colour tells the writer it is not the text's own.
+        f.setProperty(Hidden, true);
+        if (!c.underline) {
+            f.setUnderlineStyle(QTextCharFormat::DotLine);
+            f.setUnderlineColor(QColor(Qt::gray));
+        }
+    }
     if (c.vpos == 1)
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     else if (c.vpos == 2)

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 #include <QtEndian>
 
@@ -13,18 +15,112 @@
 
 namespace rtf {
 
+namespace {
+
+QString alphabetic(int n, bool upper) {
+    QString out;
+    for (; n > 0; n = (n - 1) / 26)
+        out.prepend(QChar((upper ? u'A' : u'a') + (n - 1) % 26));
+    return out;
+}
+
+QString roman(int n, bool upper) {
+    static const std::pair<int, const char*> parts[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    if (n <= 0 || n >= 5000)
+        return QString::number(n);
+    QString out;
+    for (const auto& [value, text] : parts) {
+        for (; n >= value; n -= value)
+            out += QLatin1String(text);
+    }
+    return upper ? out.toUpper() : out;
+}
+
+// An empty cell merged into the one before or above it: it shows no line.
+bool isMergedAway(const QTextDocument* document, const QTextBlock& block) {
+    if (block.length() > 1)
+        return false;
+    const auto* table = qobject_cast<const QTextTable*>(document->frameAt(block.position()));
+    if (!table)
+        return false;
+    const QTextTableCell cell = table->cellAt(block.position());
+    return cell.isValid() && cell.firstPosition() == cell.lastPosition() &&
+           (cell.format().intProperty(CellMerge) & (CellMergeNext | CellMergeVerticalNext));
+}
+
+} // namespace
+
+QString listLabel(const QTextBlock& block) {
+    const QTextList* list = block.textList();
+    if (!list)
+        return {};
+    const QTextListFormat f = list->format();
+    const int start = f.hasProperty(ListStart) ? f.intProperty(ListStart) : 1;
+    const int n = start + list->itemNumber(block);
+    QString number;
+    switch (f.style()) {
+    case QTextListFormat::ListDisc:
+        return QStringLiteral("\u2022");
+    case QTextListFormat::ListCircle:
+        return QStringLiteral("\u25E6");
+    case QTextListFormat::ListSquare:
+        return QStringLiteral("\u25AA");
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+        number = alphabetic(n, f.style() == QTextListFormat::ListUpperAlpha);
+        break;
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        number = roman(n, f.style() == QTextListFormat::ListUpperRoman);
+        break;
+    case QTextListFormat::ListDecimal:
+        number = QString::number(n);
+        break;
+    default:
+        return {};
+    }
+    // Qt puts a full stop after the number unless told otherwise.
+    const QString suffix =
+        f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral(".");
+    return f.numberPrefix() + number + suffix;
+}
+
 QString plainText(const QTextDocument* document) {
     QString out;
     if (!document)
         return out;
+    bool first = true;
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
-        if (b != document->begin())
+        if (isMergedAway(document, b))
+            continue;
+        if (!first)
             out.append(QLatin1Char('\n'));
-        for (const QChar c : b.text()) {
-            if (c == QChar::LineSeparator)
-                out.append(QLatin1Char('\n'));
-            else if (c != QChar::ObjectReplacementCharacter)
-                out.append(c);
+        first = false;
+        // The empty paragraph that ends a document is no list item to show.
+        const bool endsDocument = !b.next().isValid() && b.length() <= 1;
+        const QString label = endsDocument ? QString() : listLabel(b);
+        if (!label.isEmpty())
+            out.append(label + QLatin1Char(' '));
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat f = fragment.charFormat();
+            if (f.objectType() == KeptGroupObject) {
+                // Kept groups are left out, but for footnote marks.
+                const QString mark = f.stringProperty(KeptMark);
+                for (qsizetype i = 0; i < fragment.length(); ++i)
+                    out.append(mark);
+                continue;
+            }
+            for (const QChar c : fragment.text()) {
+                if (c == QChar::LineSeparator)
+                    out.append(QLatin1Char('\n'));
+                else if (c != QChar::ObjectReplacementCharacter)
+                    out.append(c);
+            }
         }
     }
     return out;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextFormat>
 
+class QTextBlock;
 class QTextDocument;
 class QTextImageFormat;
 
@@ -47,12 +48,24 @@ class QTextImageFormat;
 // verticalAlignment AlignSubScript / AlignSuperScript, foreground (text
 // colour; absent = automatic), background (\highlight, \cb, \chcbpat).
 // Hyperlink fields are anchors: isAnchor and anchorHref on the result text.
-// The results of other fields are kept as plain text. Hidden text (\v) is not
-// read.
+// The results of other fields are kept as plain text. Hidden text (\v) is
+// kept with the Hidden property below and shown with a grey dotted underline
+// (when it has no underline of its own).
 //
 // Tables: \trowd...\cell...\row become a QTextTable whose column widths are
-// fixed QTextLengths from \cellx. Tables nested in cells are read as
-// paragraphs of the outer cell.
+// fixed QTextLengths from \cellx. Merged cells are shown as plain cells; their
+// \clmgf, \clmrg, \clvmgf, \clvmrg stay in the cell's format (CellMerge) so
+// they are written back. Tables nested in cells are read as paragraphs of the
+// outer cell; those paragraphs keep their nesting (TableDepth, NestedCellEnd,
+// NestedRow) and are written back as nested tables.
+//
+// Groups the reader does not model (footnotes and endnotes, headers and
+// footers, annotations, the document's information and style sheet, unknown
+// \* destinations ...) are kept at their place in the text as objects of type
+// KeptGroupObject whose format holds the group's bytes (KeptBytes); the
+// writer writes them back unchanged. Notes and annotations show a small
+// marker, the rest nothing. Footnote marks (\chftn) are kept the same way
+// and show their number (KeptMark), which plainText() gives too.
 //
 // Pictures: an image (QTextImageFormat) whose name is a resource of the
 // document (QTextDocument::ImageResource; the name starts with "rtfimage:")
@@ -84,8 +97,19 @@ void readPlainText(const QByteArray& bytes, QTextDocument* document);
 QByteArray write(const QTextDocument* document);
 
 // The document's text with one line for each paragraph (table cells included,
-// in order), line breaks inside a paragraph as line ends, pictures left out.
+// in order), line breaks inside a paragraph as line ends, pictures and kept
+// groups left out but footnote marks given. A list item's label comes first,
+// followed by a space. An empty cell merged into its neighbour gives no line.
 QString plainText(const QTextDocument* document);
+
+// The label of a list item as plain text: its number counted from the list's
+// ListStart, with the list's prefix and suffix, or a bullet. Empty for a
+// paragraph that is no list item.
+QString listLabel(const QTextBlock& block);
+
+// Lets the document's layout draw the markers of kept groups (read() does
+// this; call it for documents that get kept groups some other way).
+void showKeptGroups(QTextDocument* document);
 
 // Whether the bytes look like RTF (they start with "{\rtf").
 bool isRtf(const QByteArray& bytes);
@@ -147,6 +171,36 @@ enum Property {
     // left of the first line's text. So a list item's first line starts at
     // the left indent on screen, and the real first-line indent waits here.
     ListFirstIndent,
+    // bool, on QTextCharFormat: hidden text (\v).
+    Hidden,
+    // On the QTextCharFormat of a kept group (object type KeptGroupObject):
+    // QByteArray, the group's RTF exactly as it came;
+    KeptBytes,
+    // QString, the text it shows (a footnote's number), empty for none;
+    KeptMark,
+    // bool, whether it shows a small marker (notes and annotations).
+    KeptShown,
+    // int, on QTextTableCellFormat: how the cell was merged, CellMerge* flags.
+    CellMerge,
+    // int, on QTextBlockFormat of a paragraph of a nested table: the nesting
+    // depth (\itap), 2 or more.
+    TableDepth,
+    // bool, on the same: the paragraph ends a cell of the nested table.
+    NestedCellEnd,
+    // QByteArray, on the same: the paragraph ends a row of the nested table;
+    // the row's definition (\trowd ... \cellx) as the writer writes it.
+    NestedRow,
+};
+
+// The object type of a kept group in the document.
+constexpr int KeptGroupObject = QTextFormat::UserObject + 0x52;
+
+// CellMerge flags: first and following cells of horizontal and vertical merges.
+enum CellMergeFlag {
+    CellMergeFirst = 1,         // \clmgf
+    CellMergeNext = 2,          // \clmrg
+    CellMergeVerticalFirst = 4, // \clvmgf
+    CellMergeVerticalNext = 8,  // \clvmrg
 };
 
 constexpr double kTwipsPerPixel = 15.0;

@@ -40,6 +40,7 @@ struct CharOut {
     bool bold = false;
     bool italic = false;
     bool strike = false;
+    bool hidden = false;
     bool operator==(const CharOut&) const = default;
 };
 
@@ -50,6 +51,7 @@ struct ParaOut {
     bool rtl = false;
     bool intbl = false;
     bool pagebb = false;
+    int depth = 0; // nesting depth of a nested table's paragraph, 2 or more
     int listStyle = 0;
     QString listPrefix, listSuffix;
     QList<QTextOption::Tab> tabs;
@@ -76,6 +78,8 @@ private:
     void writeListGroups(const QTextBlock& block, bool newList);
     void writeChar(const CharOut& c);
     void writePicture(const QTextImageFormat& f);
+    void writeKept(const QByteArray& bytes);
+    void writeNestedEnd(const QTextBlock& block);
     void writeHex(const QByteArray& data);
 
     void word(const char* w) {
@@ -151,6 +155,12 @@ CharOut Writer::charOf(const QTextCharFormat& f) {
     c.italic = f.fontItalic();
     const QTextCharFormat::UnderlineStyle ul = f.underlineStyle();
     c.underline = ul == QTextCharFormat::SpellCheckUnderline ? 0 : int(ul);
+    c.hidden = f.boolProperty(Hidden);
+    // The grey dotted underline the reader gives hidden text is not the
+    // text's own.
+    if (c.hidden && ul == QTextCharFormat::DotLine &&
+        f.hasProperty(QTextFormat::TextUnderlineColor))
+        c.underline = 0;
     c.strike = f.fontStrikeOut();
     if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
         c.vpos = 1;
@@ -201,6 +211,8 @@ ParaOut Writer::paraOf(const QTextBlock& block, bool inTable) const {
     }
     p.rtl = f.layoutDirection() == Qt::RightToLeft;
     p.intbl = inTable;
+    if (inTable && f.intProperty(TableDepth) >= 2)
+        p.depth = std::min(f.intProperty(TableDepth), 1000);
     p.pagebb =
         block.blockNumber() == 0 && (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
     p.tabs = f.tabPositions();
@@ -337,6 +349,8 @@ void Writer::writeChar(const CharOut& c) {
         word("\\cf", c.fg);
     if (c.bg != o.bg)
         word("\\highlight", c.bg);
+    if (c.hidden != o.hidden)
+        word(c.hidden ? "\\v" : "\\v0");
     o = c;
 }
 
@@ -344,6 +358,8 @@ void Writer::writePara(const ParaOut& p) {
     word("\\pard");
     if (p.intbl)
         word("\\intbl");
+    if (p.depth >= 2)
+        word("\\itap", p.depth);
     if (p.rtl)
         word("\\rtlpar");
     if (p.pagebb)
@@ -397,7 +413,7 @@ void Writer::writeListGroups(const QTextBlock& block, bool newList) {
     }
     raw("{\\pntext");
     word("\\f0");
-    text(list->itemText(block));
+    text(listLabel(block));
     word("\\tab");
     raw("}");
     if (!newList)
@@ -533,6 +549,33 @@ void Writer::writePicture(const QTextImageFormat& f) {
         raw("}}");
 }
 
+// A kept group's bytes exactly as they came. A control word at their end
+// (\chftn) needs a delimiter before text that follows.
+void Writer::writeKept(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return;
+    m_out.append(bytes);
+    const char last = bytes.back();
+    m_delim = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z') ||
+              (last >= '0' && last <= '9');
+}
+
+// After a paragraph that ends a cell of a nested table: the end of the
+// nested row when it ends one, with the fallback group other readers expect.
+void Writer::writeNestedEnd(const QTextBlock& block) {
+    const QByteArray row = block.blockFormat().property(NestedRow).toByteArray();
+    if (row.isEmpty())
+        return;
+    raw("{\\*\\nesttableprops");
+    // The definition is the reader's own, made of control words only.
+    m_out.append(row);
+    m_delim = true;
+    word("\\nestrow");
+    raw("}{\\nonesttables");
+    word("\\par");
+    raw("}");
+}
+
 void Writer::writeBlock(const QTextBlock& block, bool inTable, const char* terminator) {
     const ParaOut p = paraOf(block, inTable);
     const QTextList* list = block.textList();
@@ -580,7 +623,18 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, const char* termi
                 raw("}}{\\fldrslt{");
             }
         }
+        if (f.objectType() == KeptGroupObject) {
+            writeChar(charOf(f));
+            for (qsizetype i = 0; i < frag.length(); ++i)
+                writeKept(f.property(KeptBytes).toByteArray());
+            continue;
+        }
         if (f.isImageFormat()) {
+            const bool hidden = f.boolProperty(Hidden);
+            if (hidden != m_char.hidden) {
+                word(hidden ? "\\v" : "\\v0");
+                m_char.hidden = hidden;
+            }
             const QString fragText = frag.text();
             for (qsizetype i = 0; i < fragText.size(); ++i)
                 writePicture(f.toImageFormat());
@@ -624,6 +678,18 @@ void Writer::writeTable(const QTextTable* table) {
             word("\\trqr");
         int edge = -gap;
         for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const int merge = cell.isValid() && cell.row() == r && cell.column() == c
+                                  ? cell.format().intProperty(CellMerge)
+                                  : 0;
+            if (merge & CellMergeFirst)
+                word("\\clmgf");
+            if (merge & CellMergeNext)
+                word("\\clmrg");
+            if (merge & CellMergeVerticalFirst)
+                word("\\clvmgf");
+            if (merge & CellMergeVerticalNext)
+                word("\\clvmrg");
             if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
                 edge += twips(widths[c].rawValue());
             else if (c < widths.size() && widths[c].type() == QTextLength::PercentageLength)
@@ -661,8 +727,19 @@ void Writer::writeTable(const QTextTable* table) {
                     blocks.push_back(it.currentBlock());
                 }
             }
-            for (size_t i = 0; i < blocks.size(); ++i)
-                writeBlock(blocks[i], true, i + 1 == blocks.size() ? "\\cell" : "\\par");
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                const QTextBlock& b = blocks[i];
+                const bool last = i + 1 == blocks.size();
+                if (b.blockFormat().intProperty(TableDepth) >= 2 &&
+                    b.blockFormat().boolProperty(NestedCellEnd)) {
+                    writeBlock(b, true, "\\nestcell");
+                    writeNestedEnd(b);
+                    if (last)
+                        word("\\cell");
+                    continue;
+                }
+                writeBlock(b, true, last ? "\\cell" : "\\par");
+            }
             if (blocks.empty())
                 word("\\cell");
         }

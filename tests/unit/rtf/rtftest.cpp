@@ -19,6 +19,10 @@ QString fixtureDir() {
     return base + QStringLiteral("/rtf");
 }
 
+QString corpusDir() {
+    return QStringLiteral(SK_SOURCE_DIR "/fuzz/corpus");
+}
+
 QByteArray fixture(const QString& name) {
     QFile file(fixtureDir() + QLatin1Char('/') + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -63,6 +67,13 @@ QString charText(const QTextDocument& doc, const QTextCharFormat& f) {
         s += QStringLiteral(" bg") + f.background().color().name();
     if (f.isAnchor())
         s += QStringLiteral(" link:") + f.anchorHref();
+    if (f.boolProperty(rtf::Hidden))
+        s += QStringLiteral(" hidden");
+    if (f.objectType() == rtf::KeptGroupObject)
+        s += QStringLiteral(" kept:") +
+             QString::fromLatin1(f.property(rtf::KeptBytes).toByteArray()) +
+             QStringLiteral(" mark:") + f.stringProperty(rtf::KeptMark) +
+             (f.boolProperty(rtf::KeptShown) ? QStringLiteral(" shown") : QString());
     if (f.isImageFormat()) {
         const QTextImageFormat image = f.toImageFormat();
         s += QStringLiteral(" picture %1x%2 %3 %4 bytes")
@@ -87,7 +98,8 @@ QString describe(const QTextDocument& doc) {
         QString list;
         if (const QTextList* l = b.textList()) {
             left += l->format().indent() * doc.indentWidth();
-            list = QStringLiteral(" list%1:%2").arg(int(l->format().style())).arg(l->itemText(b));
+            list =
+                QStringLiteral(" list%1:%2").arg(int(l->format().style())).arg(rtf::listLabel(b));
         }
         const QTextCursor cursor(b);
         const QTextTable* table = cursor.currentTable();
@@ -95,6 +107,8 @@ QString describe(const QTextDocument& doc) {
         if (table) {
             const QTextTableCell c = table->cellAt(cursor);
             cell = QStringLiteral(" cell%1,%2").arg(c.row()).arg(c.column());
+            if (const int merge = c.format().intProperty(rtf::CellMerge))
+                cell += QStringLiteral(" merge%1").arg(merge);
         }
         out += QStringLiteral("P align%1 left%2 right%3 first%4 before%5 after%6 line%7:%8%9%10")
                    .arg(int(f.alignment() & Qt::AlignHorizontal_Mask))
@@ -106,6 +120,13 @@ QString describe(const QTextDocument& doc) {
             out += QStringLiteral(" tab%1@%2").arg(int(tab.type)).arg(number(tab.position));
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             out += QStringLiteral(" pagebreak");
+        if (f.hasProperty(rtf::TableDepth))
+            out += QStringLiteral(" depth%1").arg(f.intProperty(rtf::TableDepth));
+        if (f.boolProperty(rtf::NestedCellEnd))
+            out += QStringLiteral(" nestcell");
+        if (f.hasProperty(rtf::NestedRow))
+            out += QStringLiteral(" nestrow:") +
+                   QString::fromLatin1(f.property(rtf::NestedRow).toByteArray());
         out += QLatin1Char('\n');
         bool empty = true;
         for (auto it = b.begin(); !it.atEnd(); ++it) {

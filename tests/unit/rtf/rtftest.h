@@ -12,6 +12,9 @@ namespace rtftest {
 QString fixtureDir();
 QByteArray fixture(const QString& name);
 
+// The fuzzer's seed corpus, fuzz/corpus.
+QString corpusDir();
+
 // The plain text the reader makes of the bytes.
 QString textOf(const QByteArray& bytes);
 

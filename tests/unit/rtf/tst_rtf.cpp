@@ -4,9 +4,11 @@
 
 #include "rtf/rtf.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,6 +17,9 @@
 #include <QTextTable>
 #include <QUrl>
 #include <QtTest>
+
+#include <algorithm>
+#include <cctype>
 
 using rtftest::describe;
 using rtftest::fixture;
@@ -68,6 +73,122 @@ QStringList fixtureNames() {
         .entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name);
 }
 
+// The control word at `i` (after its backslash): its name, and `i` moved past
+// its parameter and delimiter.
+QByteArray controlWord(const QByteArray& rtf, qsizetype& i, long long* param = nullptr) {
+    const qsizetype start = i;
+    while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i])))
+        ++i;
+    const QByteArray name = rtf.mid(start, i - start);
+    const qsizetype digits = i;
+    if (i < rtf.size() && rtf[i] == '-')
+        ++i;
+    while (i < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[i])))
+        ++i;
+    if (param)
+        *param = rtf.mid(digits, i - digits).toLongLong();
+    if (i < rtf.size() && rtf[i] == ' ')
+        ++i;
+    return name;
+}
+
+// The destination groups of the page's text that the reader does not model,
+// exactly as the input holds them: groups whose first word (after \*) is an
+// optional destination or one of the destinations below, and which no other
+// destination surrounds but those that carry the page's text.
+QByteArrayList unmodelledGroups(const QByteArray& rtf) {
+    static const QByteArrayList textCarrying = {
+        "rtf", "field", "fldrslt", "shppict", "shprslt", "shp", "result", "nesttableprops", "ud"};
+    static const QByteArrayList modelled = {
+        "fonttbl",      "colortbl",          "pict",    "object",    "objdata",
+        "objclass",     "fldinst",           "pn",      "pntext",    "pntxta",
+        "pntxtb",       "listtext",          "upr",     "listtable", "nonshppict",
+        "nonesttables", "listoverridetable", "shpinst", "fname"};
+    static const QByteArrayList destinations = {
+        "info",    "stylesheet", "header",    "headerl",  "headerr",    "headerf", "footer",
+        "footerl", "footerr",    "footerf",   "footnote", "annotation", "xe",      "tc",
+        "txe",     "rxe",        "ftnsep",    "ftnsepc",  "ftncn",      "aftnsep", "aftnsepc",
+        "aftncn",  "pnseclvl",   "bkmkstart", "bkmkend",  "template",   "do",      "private",
+        "rsidtbl", "generator",  "userprops", "docvar",   "filetbl",    "revtbl"};
+    struct Frame {
+        qsizetype start;
+        bool pageLevel; // every group around it carries the page's text
+        bool kept;      // an unmodelled destination
+        bool transparent = true;
+    };
+    QByteArrayList found;
+    std::vector<Frame> stack;
+    for (qsizetype i = 0; i < rtf.size();) {
+        const char c = rtf[i];
+        if (c == '{') {
+            const bool pageLevel =
+                stack.empty() || (stack.back().pageLevel && stack.back().transparent);
+            Frame frame{i, pageLevel, false};
+            ++i;
+            qsizetype j = i;
+            bool star = false;
+            if (rtf.mid(j, 2) == "\\*") {
+                star = true;
+                j += 2;
+                while (j < rtf.size() && (rtf[j] == ' ' || rtf[j] == '\r' || rtf[j] == '\n'))
+                    ++j;
+            }
+            if (j < rtf.size() && rtf[j] == '\\' && j + 1 < rtf.size() &&
+                std::isalpha(static_cast<unsigned char>(rtf[j + 1]))) {
+                qsizetype k = j + 1;
+                const QByteArray name = controlWord(rtf, k);
+                if (modelled.contains(name)) {
+                    frame.transparent = false;
+                } else if (textCarrying.contains(name)) {
+                    frame.transparent = true;
+                } else if (star || destinations.contains(name)) {
+                    frame.transparent = false;
+                    frame.kept = pageLevel;
+                }
+            }
+            stack.push_back(frame);
+            continue;
+        }
+        if (c == '}') {
+            if (!stack.empty()) {
+                if (stack.back().kept)
+                    found.append(rtf.mid(stack.back().start, i + 1 - stack.back().start));
+                stack.pop_back();
+            }
+            ++i;
+            continue;
+        }
+        if (c == '\\' && i + 1 < rtf.size()) {
+            ++i;
+            if (std::isalpha(static_cast<unsigned char>(rtf[i]))) {
+                long long n = 0;
+                if (controlWord(rtf, i, &n) == "bin" && n > 0)
+                    i += std::min<long long>(n, rtf.size() - i);
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        ++i;
+    }
+    return found;
+}
+
+// Every RTF file the round trip is checked on: the fixtures, the fuzzer's
+// seed corpus and the inputs it once found troublesome.
+QStringList roundTripFiles() {
+    QStringList files;
+    for (const QString& name : fixtureNames())
+        files.append(rtftest::fixtureDir() + QLatin1Char('/') + name);
+    for (const QString& dirName :
+         {rtftest::corpusDir(), rtftest::fixtureDir() + QStringLiteral("/fuzz")}) {
+        const QDir dir(dirName);
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+            files.append(dir.filePath(name));
+    }
+    return files;
+}
+
 } // namespace
 
 class TestRtf : public QObject {
@@ -94,6 +215,10 @@ private Q_SLOTS:
     void roundTripFixtures_data();
     void roundTripFixtures();
     void roundTripEditedDocument();
+    void keepsWhatItDoesNotModel_data();
+    void keepsWhatItDoesNotModel();
+    void hiddenTextShows();
+    void keptGroupsShow();
     void hostileInput_data();
     void hostileInput();
     void truncatedFixtures();
@@ -133,7 +258,7 @@ void TestRtf::readsText_data() {
         QStringLiteral("a\nb\tc\nd\ne\nf"));
     row("escaped line end is a paragraph", "{\\rtf1 a\\\r\nb}", QStringLiteral("a\nb"));
     row("line ends are not text", "{\\rtf1 a\r\nb\nc}", QStringLiteral("abc"));
-    row("hidden text", R"({\rtf1 a{\v hidden}b})", QStringLiteral("ab"));
+    row("hidden text", R"({\rtf1 a{\v hidden}b})", QStringLiteral("ahiddenb"));
     row("list labels", R"({\rtf1 {\pntext 1.\tab}x\par{\listtext 2.\tab}y})",
         QStringLiteral("x\ny"));
     row("upr reads its unicode part", R"({\rtf1 {\upr{a}{\*\ud{b}}}})", QStringLiteral("b"));
@@ -167,13 +292,13 @@ void TestRtf::readsFixtureText_data() {
                                       "Sarmalkent Kitabı\n"
                                       "Çok güzel bir gün; altçizgili, üstü çizili, H2O ve x2, alt "
                                       "üst. Kırmız, mavi ve vurgulu.\n"
-                                      "Öğrenci\nÜçüncü madde şîİŞş\n"
+                                      "• Öğrenci\n• Üçüncü madde şîİŞş\n"
                                       "Çift aralıklı iki yana yaslı paragraf.\tSekme\nsatır sonu\n"
                                       "Sağa\n\nSon: {ayraç} ve \\ ters bölü.\n");
     QTest::newRow("Word 2003")
         << "word2003.rtf"
         << QStringLiteral("Word belgesi: Ğürbüz ve şık bağlantı: örnek site.\n"
-                          "Madde bir\nMadde iki\nAra paragraf.\nNumaralı\nİkinci numara\n"
+                          "• Madde bir\n• Madde iki\nAra paragraf.\n1. Numaralı\n2. İkinci numara\n"
                           "Hücre 1\nKalem\nElma\nÇilek\nSon paragraf.\n");
     QTest::newRow("code pages") << "codepages.rtf"
                                 << QStringLiteral(
@@ -550,20 +675,30 @@ void TestRtf::writerKeepsPictureBytes() {
 }
 
 void TestRtf::roundTripFixtures_data() {
-    QTest::addColumn<QString>("name");
-    for (const QString& name : fixtureNames())
-        QTest::newRow(qPrintable(name)) << name;
+    QTest::addColumn<QString>("path");
+    for (const QString& path : roundTripFiles())
+        QTest::newRow(qPrintable(QDir(rtftest::fixtureDir()).relativeFilePath(path))) << path;
 }
 
+// Read, write and read again give the same document, the second write the
+// same bytes, and every group of the page the reader does not model comes
+// out as it went in.
 void TestRtf::roundTripFixtures() {
-    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray input = file.readAll();
     QTextDocument first;
-    rtf::read(fixture(name), &first);
+    rtf::read(input, &first);
     const QByteArray written = rtf::write(&first);
     QTextDocument second;
     rtf::read(written, &second);
     QCOMPARE(describe(second), describe(first));
     QCOMPARE(rtf::write(&second), written);
+    if (!rtf::isRtf(input))
+        return;
+    for (const QByteArray& group : unmodelledGroups(input))
+        QVERIFY2(written.contains(group), group.left(200).constData());
 }
 
 void TestRtf::roundTripEditedDocument() {
@@ -625,6 +760,141 @@ void TestRtf::roundTripEditedDocument() {
     rtf::read(written, &back);
     QCOMPARE(describe(back), describe(doc));
     QCOMPARE(rtf::write(&back), written);
+}
+
+void TestRtf::keepsWhatItDoesNotModel_data() {
+    // The page's text as read, bytes the written RTF must hold, and a piece
+    // of the document's description that shows how the page keeps them.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("written");
+    QTest::addColumn<QString>("shows");
+    const auto row = [](const char* name, const QByteArray& rtf, const QString& text,
+                        const QByteArrayList& written, const QString& shows = QString()) {
+        QTest::newRow(name) << rtf << text << written << shows;
+    };
+    // hidden text
+    row("hidden text", R"({\rtf1 a{\v gizli}b})", QStringLiteral("agizlib"), {R"(a\v gizli\v0 b)"},
+        QStringLiteral("[gizli] Sans Serif 12.00 ul3 hidden\n"));
+    row("hidden text with its own underline", R"({\rtf1 a{\v\ul u}b})", QStringLiteral("aub"),
+        {R"(\ul\v u\ulnone\v0 b)"}, QStringLiteral("ul1 hidden"));
+    row("hidden picture", R"({\rtf1 a{\v{\pict\pngblip\picw1\pich1 00}}b})", QStringLiteral("ab"),
+        {R"(\v{\pict\pngblip)"}, QStringLiteral("hidden"));
+    // notes, headers and other groups kept as they came
+    row("footnote", R"({\rtf1 a{\super\chftn}{\footnote\pard\plain{\super\chftn} Not.}b})",
+        QStringLiteral("a1b"), {R"(\super\chftn)", R"({\footnote\pard\plain{\super\chftn} Not.})"},
+        QStringLiteral("kept:{\\footnote\\pard\\plain{\\super\\chftn} Not.} mark: shown"));
+    row("endnote and a second mark", R"({\rtf1 a\chftn{\footnote\ftnalt x}b\chftn{\footnote y}c})",
+        QStringLiteral("a1b2c"), {R"({\footnote\ftnalt x})", R"({\footnote y})"},
+        QStringLiteral("kept:\\chftn mark:2"));
+    row("annotation",
+        R"({\rtf1 a{\*\atnid JD}{\*\atnauthor Ali}\chatn{\*\annotation{\*\atnref 1}\pard not}b})",
+        QStringLiteral("ab"),
+        {R"({\*\atnid JD}{\*\atnauthor Ali}\chatn{\*\annotation{\*\atnref 1}\pard not})"});
+    row("header and footer", R"({\rtf1{\header\pard Ba\'fe\par}{\footerr\pard Son\par}x})",
+        QStringLiteral("x"), {R"({\header\pard Ba\'fe\par})", R"({\footerr\pard Son\par})"});
+    row("information and style sheet",
+        R"({\rtf1{\stylesheet{\s1 Heading;}}{\info{\title Ba\'fe}{\author Ali}}x})",
+        QStringLiteral("x"), {R"({\stylesheet{\s1 Heading;}}{\info{\title Ba\'fe}{\author Ali}})"});
+    row("unknown optional destination", R"({\rtf1 a{\*\foo b{c}d}e})", QStringLiteral("ae"),
+        {R"(a{\*\foo b{c}d}e)"});
+    row("binary data in a kept group", R"({\rtf1 a{\*\foo\bin3 }}}b}c})", QStringLiteral("ac"),
+        {R"({\*\foo\bin3 }}}b})"});
+    row("kept group cut short", R"({\rtf1 a{\*\foo b{c)", QStringLiteral("a"),
+        {R"({\*\foo b{c}})"});
+    row("bookmark in a link",
+        R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt{\*\bkmkstart b}l}}})",
+        QStringLiteral("l"), {R"({\*\bkmkstart b})"}, QStringLiteral("link:x kept:"));
+    row("text before the destination word", R"({\rtf1 a{b\footnote c}d})", QStringLiteral("abd"),
+        {});
+    // nested tables
+    row("nested table",
+        R"({\rtf1\trowd\cellx3000\pard\intbl A\par\pard\intbl\itap2 N1\nestcell N2\nestcell{\*\nesttableprops\trowd\clmgf\cellx1000\cellx2000\nestrow}{\nonesttables N1 N2\par}\pard\intbl\itap1 B\cell\row})",
+        QStringLiteral("\nA\nN1\nN2\nB\n"),
+        {R"(\itap2 N1\nestcell N2\nestcell{\*\nesttableprops\trowd)",
+         R"(\clmgf\cellx1000\cellx2000\nestrow}{\nonesttables\par})"},
+        QStringLiteral("depth2 nestcell nestrow:\\trowd\\trgaph108\\trleft0\\clmgf\\cellx1000"));
+    row("nested row text inside its properties",
+        R"({\rtf1\trowd\cellx3000\pard\intbl A\par{\*\nesttableprops\trowd\cellx1000\pard\intbl\itap2 N1\nestcell\nestrow}\pard\intbl\itap1 B\cell\row})",
+        QStringLiteral("\nA\nN1\nB\n"), {R"(\itap2 N1\nestcell{\*\nesttableprops)"},
+        QStringLiteral("depth2 nestcell nestrow:"));
+    // merged cells
+    row("merged cells",
+        R"({\rtf1\trowd\clmgf\cellx1000\clmrg\cellx2000\clvmgf\cellx3000\pard\intbl a\cell\cell c\cell\row)"
+        R"(\trowd\cellx1000\cellx2000\clvmrg\cellx3000\pard\intbl d\cell e\cell\cell\row})",
+        QStringLiteral("\na\nc\nd\ne\n"),
+        {R"(\clmgf\cellx)", R"(\clmrg\cellx)", R"(\clvmgf\cellx)", R"(\clvmrg\cellx)"},
+        QStringLiteral("cell0,0 merge1"));
+    // code pages
+    row("single-byte font in a double-byte document",
+        R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 M;}{\f1\fcharset0 A;}}\f1 J\'e4rvi \f0\'83A})",
+        QStringLiteral("Järvi ア"), {});
+    row("font without a charset", R"({\rtf1\ansi\ansicpg1254{\fonttbl{\f0 A;}}\f0\'fd})",
+        QStringLiteral("ı"), {});
+    // list labels
+    row("numbered paragraphs",
+        R"({\rtf1\pard{\*\pn\pnlvlbody\pndec{\pntxta .}}x\par y\par\pard z})",
+        QStringLiteral("1. x\n2. y\nz"), {});
+    row("Word list with its own label",
+        R"({\rtf1{\*\listtable{\list\listid7{\listlevel\levelnfc4\levelstartat1{\leveltext\'03(\'00);}}}})"
+        R"({\*\listoverridetable{\listoverride\listid7\ls1}}\pard\ls1{\listtext a)\tab}x\par\pard\ls1 y\par\pard z})",
+        QStringLiteral("(a) x\n(b) y\nz"), {R"({\pntxta )}{\pntxtb (})"});
+    row("bullets", R"({\rtf1\pard{\*\pn\pnlvlblt{\pntxtb\'B7}}x\par})", QStringLiteral("• x\n"),
+        {});
+    // broken hex escapes
+    row("broken hex escape", R"({\rtf1 a\'3?b})", QStringLiteral("ab"), {});
+    row("broken hex escape before a brace", R"({\rtf1 a{\'3}b})", QStringLiteral("ab"), {});
+    row("hex escape cut short", R"({\rtf1 a\'4)", QStringLiteral("a"), {});
+}
+
+void TestRtf::keepsWhatItDoesNotModel() {
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, written);
+    QFETCH(QString, shows);
+    QTextDocument first;
+    rtf::read(rtf, &first);
+    QCOMPARE(rtf::plainText(&first), text);
+    QVERIFY2(describe(first).contains(shows), qPrintable(describe(first)));
+    const QByteArray out = rtf::write(&first);
+    for (const QByteArray& bytes : written)
+        QVERIFY2(out.contains(bytes), out.constData());
+    QTextDocument second;
+    rtf::read(out, &second);
+    QCOMPARE(describe(second), describe(first));
+    QCOMPARE(rtf::write(&second), out);
+}
+
+void TestRtf::hiddenTextShows() {
+    QTextDocument doc;
+    rtf::read(R"({\rtf1 a{\v gizli}b})", &doc);
+    const QTextCharFormat f = formatOf(doc, QStringLiteral("gizli"));
+    QVERIFY(f.boolProperty(rtf::Hidden));
+    QCOMPARE(f.underlineStyle(), QTextCharFormat::DotLine);
+    QCOMPARE(f.underlineColor(), QColor(Qt::gray));
+    QVERIFY(!formatOf(doc, QStringLiteral("b")).boolProperty(rtf::Hidden));
+}
+
+void TestRtf::keptGroupsShow() {
+    QTextDocument doc;
+    rtf::read(R"({\rtf1{\header\pard h\par}a\chftn{\footnote\pard not}b})", &doc);
+    QTextObjectInterface* handler = doc.documentLayout()->handlerForObject(rtf::KeptGroupObject);
+    QVERIFY(handler);
+    QList<QTextCharFormat> kept;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().objectType() == rtf::KeptGroupObject)
+            kept.append(it.fragment().charFormat());
+    QCOMPARE(kept.size(), 3);
+    // The header shows nothing, the mark its number, the note a marker.
+    QCOMPARE(handler->intrinsicSize(&doc, 0, kept[0]), QSizeF(0, 0));
+    QVERIFY(handler->intrinsicSize(&doc, 0, kept[1]).width() > 0);
+    QVERIFY(handler->intrinsicSize(&doc, 0, kept[2]).width() > 0);
+    QImage image(200, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc.drawContents(&painter);
+    painter.end();
+    QCOMPARE(doc.toPlainText().size(), 5); // three objects, "a" and "b"
 }
 
 void TestRtf::hostileInput_data() {

@@ -1,5 +1,6 @@
-// The reader gives the same plain text as LibreOffice for the same files, and
-// LibreOffice reads the writer's output to that text too. Every file goes
+// The reader gives the same plain text as LibreOffice for the same files (list
+// labels, hidden text and footnote marks included; headers and notes left
+// out), and LibreOffice reads the writer's output to that text too. Every file goes
 // through one LibreOffice run, which is the slow part.
 #include "rtftest.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -29,14 +29,8 @@ QStringList lines(const QString& text) {
     return result;
 }
 
-// LibreOffice writes a list item's label in front of its text; the reader
-// keeps labels out of the text (Qt draws them).
 bool sameLine(const QString& libreOffice, const QString& ours) {
-    if (libreOffice == ours)
-        return true;
-    static const QRegularExpression label(QStringLiteral("^(•|[0-9]+\\.|[A-Za-z]+\\.)\\s+"));
-    const QRegularExpressionMatch m = label.match(libreOffice);
-    return m.hasMatch() && libreOffice.mid(m.capturedLength()) == ours;
+    return libreOffice == ours;
 }
 
 QString compare(const QStringList& libreOffice, const QStringList& ours) {
