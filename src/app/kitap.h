@@ -27,10 +27,7 @@ class BookUpgrade;
 class DataSource;
 class DBRichEdit;
 } // namespace data
-
-namespace editor {
 class FindReplace;
-} // namespace editor
 
 // The main window: the topic tree on the left, the page editor on the right,
 // the main tool bar, the formatting bar, the menus and the status bar. Its
@@ -126,7 +123,7 @@ public:
     void EditFindDialogClose(QDialog* dialog);
     void YaziTextNotFound(const QString& text);
     void Paragraf1Click();
-    editor::FindReplace* findReplace() const { return m_findReplace; }
+    FindReplace* findReplace() const { return m_findReplace; }
 
     // Brings the record actions' enabled state up to date (runs when idle).
     void UpdateActions();
@@ -177,7 +174,7 @@ private:
     // Find and replace, paragraph dialog (editor/).
     void createFindCommands();
     void createParagraphCommand();
-    editor::FindReplace* m_findReplace = nullptr;
+    FindReplace* m_findReplace = nullptr;
 
     QLabel* m_panels[4] = {};
     QSplitter* Splitter1 = nullptr;

@@ -10,8 +10,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace editor {
-
 SearchDialog::SearchDialog(QWidget* parent, const QString& caption, const char* objectName)
     : QDialog(parent) {
     setObjectName(QLatin1String(objectName));
@@ -129,5 +127,3 @@ FindDialog::FindDialog(QWidget* parent)
     row->addWidget(m_down);
     finish();
 }
-
-} // namespace editor

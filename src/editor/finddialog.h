@@ -11,8 +11,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace editor {
-
 // What the Find and Replace dialogs share: the text to find, the two
 // options, the "Sonrakini Bul" and "İptal" buttons. Both dialogs are
 // modeless: they stay open beside the main window and report their buttons
@@ -56,5 +54,3 @@ class FindDialog : public SearchDialog {
 public:
     explicit FindDialog(QWidget* parent);
 };
-
-} // namespace editor

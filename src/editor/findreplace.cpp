@@ -8,8 +8,6 @@
 #include <QScrollBar>
 #include <QTextEdit>
 
-namespace editor {
-
 FindReplace::FindReplace(QTextEdit* editor) : QObject(editor), m_editor(editor) {}
 
 void FindReplace::prepare(SearchDialog* dialog, SearchDialog* other) {
@@ -128,5 +126,3 @@ void FindReplace::moveOffHit(SearchDialog* dialog, const QTextCursor& hit) {
         top = rect.bottom() + margin;
     dialog->move(frame.left(), top);
 }
-
-} // namespace editor

@@ -11,8 +11,6 @@
 class QTextCursor;
 class QTextEdit;
 
-namespace editor {
-
 // The page editor's Find and Replace dialogs and its last search. Each
 // dialog is made when first asked for and then kept, with its texts and
 // options, as long as the editor lives; a dialog made while the other
@@ -59,5 +57,3 @@ private:
     QPointer<ReplaceDialog> m_replace;
     QPointer<SearchDialog> m_last;
 };
-
-} // namespace editor

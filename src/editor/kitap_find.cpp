@@ -13,10 +13,10 @@
 #include <QToolButton>
 
 void TForm1::createFindCommands() {
-    m_findReplace = new editor::FindReplace(Yazi);
-    connect(m_findReplace, &editor::FindReplace::dialogClosed, this, &TForm1::EditFindDialogClose);
-    connect(m_findReplace, &editor::FindReplace::textNotFound, this, &TForm1::YaziTextNotFound);
-    connect(m_findReplace, &editor::FindReplace::readOnlyRefused, this, &platform::messageBeep);
+    m_findReplace = new FindReplace(Yazi);
+    connect(m_findReplace, &FindReplace::dialogClosed, this, &TForm1::EditFindDialogClose);
+    connect(m_findReplace, &FindReplace::textNotFound, this, &TForm1::YaziTextNotFound);
+    connect(m_findReplace, &FindReplace::readOnlyRefused, this, &platform::messageBeep);
 
     auto command = [this](const char* name, void (TForm1::*handler)()) {
         QAction* action = findChild<QAction*>(QLatin1String(name));

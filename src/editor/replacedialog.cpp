@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace editor {
-
 ReplaceDialog::ReplaceDialog(QWidget* parent)
     : SearchDialog(parent, QStringLiteral("Değiştir"), "ReplaceDialog") {
     m_replaceEdit = new QLineEdit(this);
@@ -40,5 +38,3 @@ void ReplaceDialog::updateButtons() {
     if (m_replaceAll)
         m_replaceAll->setEnabled(any);
 }
-
-} // namespace editor

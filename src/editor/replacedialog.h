@@ -2,8 +2,6 @@
 
 #include "editor/finddialog.h"
 
-namespace editor {
-
 // The Replace dialog ("Değiştir"): text, replacement, whole word, match
 // case; it searches down the page, like the system's own.
 class ReplaceDialog : public SearchDialog {
@@ -26,5 +24,3 @@ private:
     QPushButton* m_replace = nullptr;
     QPushButton* m_replaceAll = nullptr;
 };
-
-} // namespace editor

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QWindow>
 
@@ -56,10 +57,8 @@ struct Scene {
         platform::clearAnswers();
     }
     data::DBRichEdit* editor() const { return form->findChild<data::DBRichEdit*>("Yazi"); }
-    editor::FindDialog* findDialog() const { return form->findChild<editor::FindDialog*>(); }
-    editor::ReplaceDialog* replaceDialog() const {
-        return form->findChild<editor::ReplaceDialog*>();
-    }
+    FindDialog* findDialog() const { return form->findChild<FindDialog*>(); }
+    ReplaceDialog* replaceDialog() const { return form->findChild<ReplaceDialog*>(); }
     QString selected() const { return editor()->textCursor().selectedText(); }
     int selectionStart() const { return editor()->textCursor().selectionStart(); }
     void select(int start, int end) const {
@@ -104,6 +103,18 @@ void retype(QLineEdit* box, const QString& text) {
     type(box, text);
 }
 
+// With SK_SCREENSHOT_DIR set, saves the window as drawn and the whole
+// screen, for a person to look at.
+void screenshot(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("SK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(200);
+    window->grab().save(dir + "/" + name + ".png");
+    if (QScreen* screen = window->screen())
+        screen->grabWindow(0).save(dir + "/" + name + "-screen.png");
+}
+
 // Makes the window the one that takes the keys (and their shortcuts), as
 // the window manager does when a person clicks into it.
 void activate(QWidget* window) {
@@ -130,11 +141,12 @@ private Q_SLOTS:
         Scene s;
         s.select(12, 19); // "Isparta"
         s.key(Qt::Key_F, Qt::ControlModifier);
-        editor::FindDialog* dialog = s.findDialog();
+        FindDialog* dialog = s.findDialog();
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QCOMPARE(child<QLineEdit>(dialog, "FindText")->text(), QString("Isparta"));
         QCOMPARE(dialog->windowTitle(), QString("Bul"));
+        screenshot(dialog, "find");
         dialog->close();
         QVERIFY(s.editorHasFocus());
         s.caretAt(0);
@@ -280,7 +292,7 @@ private Q_SLOTS:
         Scene s;
         s.select(0, 8);
         s.key(Qt::Key_D, Qt::ControlModifier);
-        editor::ReplaceDialog* dialog = s.replaceDialog();
+        ReplaceDialog* dialog = s.replaceDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QString("Değiştir"));
         QCOMPARE(child<QLineEdit>(dialog, "FindText")->text(), QString("İstanbul"));
@@ -292,6 +304,7 @@ private Q_SLOTS:
         s.key(Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(child<QLineEdit>(dialog, "FindText")->text(), QString("Isparta"));
         QCOMPARE(child<QLineEdit>(dialog, "ReplaceText")->text(), QString("İzmir"));
+        screenshot(dialog, "replace");
         s.caretAt(0);
         s.key(Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(child<QLineEdit>(s.findDialog(), "FindText")->text(), QString("Isparta"));

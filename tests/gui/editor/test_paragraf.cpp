@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QWindow>
 
@@ -181,6 +182,11 @@ private Q_SLOTS:
             last = now;
         });
         s.openDialog([&](TParagraf* d) {
+            if (const QString dir = qEnvironmentVariable("SK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+                QTest::qWait(200);
+                d->grab().save(dir + "/paragraf.png");
+                d->screen()->grabWindow(0).save(dir + "/paragraf-screen.png");
+            }
             retype(d->LeftIndent, 18);
             retype(d->RightIndent, 6);
             retype(d->FirstIndent, 0);
