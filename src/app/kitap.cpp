@@ -114,6 +114,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
         connect(app, &platform::Application::idle, this, &TForm1::UpdateActions);
 
     openBook();
+    createFindCommands();
+    createParagraphCommand();
     fillTree();
     UpdateActions();
 }

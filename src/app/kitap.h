@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -26,6 +27,7 @@ class BookUpgrade;
 class DataSource;
 class DBRichEdit;
 } // namespace data
+class FindReplace;
 
 // The main window: the topic tree on the left, the page editor on the right,
 // the main tool bar, the formatting bar, the menus and the status bar. Its
@@ -113,6 +115,16 @@ public:
     void Label34MouseMove();
     void Label34MouseLeave();
 
+    // Find and replace (editor/kitap_find.cpp) and the paragraph dialog
+    // (editor/kitap_paragraph.cpp).
+    void Bul1Click();
+    void BulDegistir1Click();
+    void SonrakiniBul1Click();
+    void EditFindDialogClose(QDialog* dialog);
+    void YaziTextNotFound(const QString& text);
+    void Paragraf1Click();
+    FindReplace* findReplace() const { return m_findReplace; }
+
     // Brings the record actions' enabled state up to date (runs when idle).
     void UpdateActions();
 
@@ -160,6 +172,11 @@ private:
     void startLayoutUpgrade();
     data::BookUpgrade* m_layoutUpgrade = nullptr;
     QString m_bookPassword;
+
+    // Find and replace, paragraph dialog (editor/).
+    void createFindCommands();
+    void createParagraphCommand();
+    FindReplace* m_findReplace = nullptr;
 
     QLabel* m_panels[4] = {};
     QSplitter* Splitter1 = nullptr;

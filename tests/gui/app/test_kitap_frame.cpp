@@ -181,10 +181,9 @@ private Q_SLOTS:
         row("Kopyala1", "Kopyala", ctrl(Qt::Key_C), 21, "Panoya kopyala", true);
         row("Yapistir1", "Yapıştır", {}, 22, "Panodan yapıştır", true);
         row("TumunuSec1", "Tümünü Seç", ctrl(Qt::Key_A), -1, "Tümünü seç", true);
-        row("Bul1", "Bul ...", ctrl(Qt::Key_F), 24, "Metin içerisinde ara", false);
-        row("SonrakiniBul1", "Sonrakini Bul", QKeySequence(Qt::Key_F3), -1, "Aramayı sürdür",
-            false);
-        row("BulDegistir1", "Bul Değiştir ...", ctrl(Qt::Key_D), -1, "Bul ve değiştir", false);
+        row("Bul1", "Bul ...", ctrl(Qt::Key_F), 24, "Metin içerisinde ara", true);
+        row("SonrakiniBul1", "Sonrakini Bul", QKeySequence(Qt::Key_F3), -1, "Aramayı sürdür", true);
+        row("BulDegistir1", "Bul Değiştir ...", ctrl(Qt::Key_D), -1, "Bul ve değiştir", true);
         row("ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri", false);
         row("MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle", false);
         row("Resim1", "Resim ...", {}, -1, "", false);
@@ -199,7 +198,7 @@ private Q_SLOTS:
         row("Ortala1", "Ortala", ctrl(Qt::Key_R), 13, "Metni ortala", false);
         row("SagaHizala1", "Sağa Hizala", {}, 12, "Metni sağa hizala", false);
         row("Paragraf1", "Paragraf Ayarları ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
-            -1, "", false);
+            -1, "", true);
         // No key opens the print preview, though the button's tooltip names one.
         row("Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç", true);
         row("Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında", false);
@@ -247,7 +246,7 @@ private Q_SLOTS:
         row("BtnSil", "Sil", 1, "Sil ", "Aktif kaydı sil", true);
         row("BtnDuzen", "Düzenle", 2, "Düzenle ", "Aktif kaydı düzenle", true);
         row("BtnKaydet", "Kaydet", 3, "Kaydet ", "Değişiklikleri kaydet", false);
-        row("BtnBul", "Bul", 24, "Sözcük Bul (Ctrl+F)", "Metin içerisinde ara", false);
+        row("BtnBul", "Bul", 24, "Sözcük Bul (Ctrl+F)", "Metin içerisinde ara", true);
         row("BtnPrint", "Yazdır", 4, "Yazdır (Ctlr+P)", "Aktif konu yazıcı önizleme penceresini aç",
             true);
         row("BtnAyar", "Ayar", 5, "Ayarlar ", "Görünüm ve başlangıç ayarları", false);
