@@ -30,6 +30,10 @@ void TForm1::createAboutCommands() {
     QFont font(QStringLiteral("MS Sans Serif"), 8);
     font.setStyleHint(QFont::SansSerif);
     Label34->setFont(font);
+    // On a tool bar a label would take the bar's button roles; it paints
+    // its own text and background colours.
+    Label34->setForegroundRole(QPalette::WindowText);
+    Label34->setBackgroundRole(QPalette::Window);
     Label34->setAutoFillBackground(true);
     Label34MouseLeave();
     connect(Label34, &LinkLabel::clicked, this, &TForm1::Label34Click);

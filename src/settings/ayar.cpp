@@ -84,6 +84,11 @@ TAyarFrm::TAyarFrm(TForm1* form, QWidget* parent) : QDialog(parent), m_form(form
     setWindowTitle(QStringLiteral("  Genel Ayarlar"));
     setFixedSize(344, 209);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    // The page's fixed places were laid out for this narrow face (the main
+    // window maps it to the nearest fonts the system has).
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -185,6 +190,7 @@ QWidget* TAyarFrm::createButtonsPage() {
         QStringLiteral("Biçimlendirme Araç Çubuğun'daki butonlar göster / gizle."), page);
     label->setObjectName(QStringLiteral("Label2"));
     label->move(22, 11);
+    label->adjustSize();
     addFrame(page, QRect(8, 32, 321, 111));
     const int lefts[3] = {16, 120, 224};
     for (const ButtonBox& entry : buttonBoxes) {

@@ -31,6 +31,9 @@ TPassWdFrm::TPassWdFrm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Şifre Değiştir"));
     setFixedSize(193, 126);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
     // Its designed place on the screen, not centred.
     move(212, 140);
 

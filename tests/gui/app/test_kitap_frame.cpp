@@ -293,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(label);
         QCOMPARE(label->size(), QSize(155, 36));
         QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(label->palette().color(label->foregroundRole()), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(label->toolTip(), QStringLiteral("Paylaşım Platformu"));
         weblink::setRecordingForTests(true); // no browser is started
         QSignalSpy clicked(label, &LinkLabel::clicked);
