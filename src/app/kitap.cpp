@@ -92,6 +92,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createToolBar2();
     createStatusBar();
     createMenus();
+    createSettingsCommands();
+    createAboutCommands();
 
     // Table and tree handlers run inside the error guard: no error unwinds
     // through Qt's signal or view code.

@@ -11,6 +11,8 @@
 #include "platform/error.h"
 #include "platform/filedialog.h"
 #include "print/print.h"
+#include "settings/ayar.h"
+#include "settings/passwdu.h"
 
 #include <QTimer>
 
@@ -107,8 +109,21 @@ int runStartup(platform::Application& app) {
             frmBaslik = std::make_unique<TFrmBaslik>(form1->Table1);
             FrmBaslik = frmBaslik.get();
         });
+    // The settings dialog acts on the main window; its destruction, before
+    // the window's, writes the password page's tick to the store.
+    std::unique_ptr<TAyarFrm> ayarFrm;
     splash->setProgress(3);
+    if (form1)
+        createStep(app, [&] {
+            ayarFrm = std::make_unique<TAyarFrm>(form1.get());
+            AyarFrm = ayarFrm.get();
+        });
+    std::unique_ptr<TPassWdFrm> passWdFrm;
     splash->setProgress(4);
+    createStep(app, [&] {
+        passWdFrm = std::make_unique<TPassWdFrm>();
+        PassWdFrm = passWdFrm.get();
+    });
     // The print layout reads the main window's table.
     std::unique_ptr<TForm2> form2;
     splash->setProgress(5);

@@ -3,6 +3,7 @@
 // view toggles, the read-only switch, closing with Esc, the size limit and
 // the docking of the two tool bars.
 
+#include "about/weblink.h"
 #include "app/kitap.h"
 #include "app/linklabel.h"
 #include "book/baslik.h"
@@ -194,7 +195,7 @@ private Q_SLOTS:
             "\"Biçimlendirme Araç Çubuğu\" nu göster/gizle", true);
         row("DurumCubugu1", "Durum Çubuğu", {}, -1, "\"Durum Çubuğu\" nu göster/gizle", true);
         row("GenelAyarlar1", "Genel Ayarlar ...", {}, -1,
-            "Görünüm ve başlangıç ayarları penceresini aç", false);
+            "Görünüm ve başlangıç ayarları penceresini aç", true);
         row("SolaHizala1", "Sola Hizala", ctrl(Qt::Key_L), 11, "Metni sola hizala", true);
         row("Ortala1", "Ortala", ctrl(Qt::Key_R), 13, "Metni ortala", true);
         row("SagaHizala1", "Sağa Hizala", {}, 12, "Metni sağa hizala", true);
@@ -202,7 +203,7 @@ private Q_SLOTS:
             -1, "", true);
         // No key opens the print preview, though the button's tooltip names one.
         row("Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç", true);
-        row("Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında", false);
+        row("Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında", true);
         // The editor's menu: its twins' pictures and keys, no status texts.
         row("Kes2", "Kes", ctrl(Qt::Key_X), 20, "", false);
         row("Kopyala2", "Kopyala", ctrl(Qt::Key_C), 21, "", false);
@@ -250,7 +251,7 @@ private Q_SLOTS:
         row("BtnBul", "Bul", 24, "Sözcük Bul (Ctrl+F)", "Metin içerisinde ara", true);
         row("BtnPrint", "Yazdır", 4, "Yazdır (Ctlr+P)", "Aktif konu yazıcı önizleme penceresini aç",
             true);
-        row("BtnAyar", "Ayar", 5, "Ayarlar ", "Görünüm ve başlangıç ayarları", false);
+        row("BtnAyar", "Ayar", 5, "Ayarlar ", "Görünüm ve başlangıç ayarları", true);
         row("ToolButton4", "Çıkış", 9, "", "", true);
     }
 
@@ -284,17 +285,17 @@ private Q_SLOTS:
                               "BtnPrint", "-", "BtnAyar", "-", "ToolButton4", "Label34"}));
     }
 
-    // The forum link: placed after "Çıkış" and drawn like a web link.
+    // The forum link: placed after "Çıkış", silver on the bar's colour, with
+    // a pointing hand.
     void forumLabel() {
         Scene s;
         auto* label = s.find<LinkLabel>("Label34");
         QVERIFY(label);
         QCOMPARE(label->size(), QSize(155, 36));
-        QVERIFY(label->font().underline());
         QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(label->palette().color(QPalette::WindowText),
-                 label->palette().color(QPalette::Link));
+        QCOMPARE(label->palette().color(label->foregroundRole()), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(label->toolTip(), QStringLiteral("Paylaşım Platformu"));
+        weblink::setRecordingForTests(true); // no browser is started
         QSignalSpy clicked(label, &LinkLabel::clicked);
         QTest::mouseClick(label, Qt::LeftButton);
         label->setFocus();

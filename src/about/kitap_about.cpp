@@ -1,0 +1,61 @@
+// The main window's About command and its forum link on the main tool bar.
+
+#include "app/kitap.h"
+
+#include "about/hakkinda.h"
+#include "about/hoverwatcher.h"
+#include "about/weblink.h"
+#include "app/linklabel.h"
+
+#include <QAction>
+
+namespace {
+
+void setLabelColours(QLabel* label, const QColor& text, const QColor& background) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Window, background);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+void TForm1::createAboutCommands() {
+    if (auto* item = findChild<QAction*>(QStringLiteral("Hakkinda1"))) {
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, &TForm1::Hakkinda1Click);
+    }
+    // The forum's address without its scheme, on the label's second line.
+    Label34->setText(QLatin1Char('\n') + weblink::withoutScheme(weblink::forumSiteAddress()));
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    Label34->setFont(font);
+    // On a tool bar a label would take the bar's button roles; it paints
+    // its own text and background colours.
+    Label34->setForegroundRole(QPalette::WindowText);
+    Label34->setBackgroundRole(QPalette::Window);
+    Label34->setAutoFillBackground(true);
+    Label34MouseLeave();
+    connect(Label34, &LinkLabel::clicked, this, &TForm1::Label34Click);
+    new HoverWatcher(
+        Label34, [this] { Label34MouseMove(); }, [this] { Label34MouseLeave(); });
+}
+
+// A new box for every showing; it is gone when the user closes it.
+void TForm1::Hakkinda1Click() {
+    TAbout about;
+    about.exec();
+}
+
+// The full address, whatever the label shows.
+void TForm1::Label34Click() {
+    weblink::openAddress(weblink::forumSiteAddress());
+}
+
+void TForm1::Label34MouseMove() {
+    setLabelColours(Label34, Qt::yellow, Qt::blue);
+}
+
+void TForm1::Label34MouseLeave() {
+    setLabelColours(Label34, QColor(0xC0, 0xC0, 0xC0), palette().color(QPalette::Button));
+}
