@@ -87,6 +87,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createToolBar2();
     createStatusBar();
     createMenus();
+    createInsertCommands();
 
     connect(Table1, &data::BookTable::afterInsert, this, &TForm1::Table1AfterInsert);
     connect(Table1, &data::BookTable::beforeEdit, this, &TForm1::Table1BeforeEdit);

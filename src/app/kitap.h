@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -89,6 +90,9 @@ public:
     void DurumCubugu1Click();
     // Print (print/kitap_print.cpp).
     void BtnPrintClick();
+    // Inserting (editor/kitap_insert.cpp).
+    void MetinEkle1Click();
+    void InsertBitmap();
 
     // View settings file (app/kitap_view.cpp): the window's view state in
     // the settings file, written at every close and read when first shown.
@@ -145,6 +149,12 @@ private:
     // Settings dialog and About box commands (settings/, about/).
     void createSettingsCommands();
     void createAboutCommands();
+
+    // Inserting (editor/kitap_insert.cpp).
+    void createInsertCommands();
+    void requireEditablePage();
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* OpenPictureDialog = nullptr;
 
     // Book (book/kitap_book.cpp).
     void openBook();
