@@ -94,6 +94,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     createSettingsCommands();
     createAboutCommands();
+    createInsertCommands();
 
     // Table and tree handlers run inside the error guard: no error unwinds
     // through Qt's signal or view code.

@@ -13,6 +13,7 @@ class QAction;
 class QDialog;
 class QColorDialog;
 class QComboBox;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -102,6 +103,9 @@ public:
     void DurumCubugu1Click();
     // Print (print/kitap_print.cpp).
     void BtnPrintClick();
+    // Inserting (editor/kitap_insert.cpp).
+    void MetinEkle1Click();
+    void InsertBitmap();
 
     // View settings file (app/kitap_view.cpp): the window's view state in
     // the settings file, written at every close and read when first shown.
@@ -201,6 +205,12 @@ private:
     void showFontName(const QString& name);
     void setCharacterStyleFlag(int flag, bool on);
     void setAlignmentChecks(int alignment);
+
+    // Inserting (editor/kitap_insert.cpp).
+    void createInsertCommands();
+    void requireEditablePage();
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* OpenPictureDialog = nullptr;
 
     // Book (book/kitap_book.cpp).
     void openBook();

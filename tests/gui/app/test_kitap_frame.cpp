@@ -187,8 +187,8 @@ private Q_SLOTS:
         row("SonrakiniBul1", "Sonrakini Bul", QKeySequence(Qt::Key_F3), -1, "Aramayı sürdür", true);
         row("BulDegistir1", "Bul Değiştir ...", ctrl(Qt::Key_D), -1, "Bul ve değiştir", true);
         row("ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri", false);
-        row("MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle", false);
-        row("Resim1", "Resim ...", {}, -1, "", false);
+        row("MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle", true);
+        row("Resim1", "Resim ...", {}, -1, "", true);
         row("Obje1", "Obje ...", {}, -1, "", false);
         row("AracCubugu1", "Araç Çubuğu", {}, -1, "\"Araç Çubuğu\" nu göster/gizle", true);
         row("Bicimlendirme1", "Biçimlendirme", {}, -1,

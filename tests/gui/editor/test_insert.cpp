@@ -1,0 +1,407 @@
+// The insert commands through the real main window: "Metin Ekle ..." with
+// text and RTF files, "Resim ..." with picture files, their dialogs'
+// filters, the failure paths and what the clipboard holds afterwards.
+
+#include "app/kitap.h"
+#include "book/topictree.h"
+#include "data/booktable.h"
+#include "data/dbrichedit.h"
+#include "platform/filedialog.h"
+#include "platform/messagedlg.h"
+#include "rtf/rtf.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+using testsupport::Page;
+using testsupport::Workspace;
+
+namespace {
+
+QList<Page> fixturePages() {
+    return {{"Giriş", "Başlarken",
+             "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 eski {\\b kal\\'fdn} "
+             "metin\\par}"},
+            {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")}};
+}
+
+QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic) {
+    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = form.TreeView1->topLevelItem(i);
+        for (int j = 0; top->text(0) == topic && j < top->childCount(); ++j)
+            if (top->child(j)->text(0) == subtopic)
+                return top->child(j);
+    }
+    return nullptr;
+}
+
+void clickNode(TForm1& form, QTreeWidgetItem* item) {
+    QVERIFY(item);
+    const QRect rect = form.TreeView1->visualItemRect(item);
+    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Opens the menu and clicks the item, as a user does.
+void clickMenuItem(TForm1& form, const char* menuName, const char* itemName) {
+    auto* menu = form.findChild<QMenu*>(QLatin1String(menuName));
+    auto* item = form.findChild<QAction*>(QLatin1String(itemName));
+    QVERIFY2(menu && item && item->isEnabled(), itemName);
+    item->trigger();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray imageBytes(const char* format, QSize size = QSize(40, 30)) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A white 1 x 1 GIF (Qt reads GIF but does not write it).
+QByteArray gifBytes() {
+    static const unsigned char gif[] = {
+        'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xff, 0xff,
+        0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+    return QByteArray(reinterpret_cast<const char*>(gif), sizeof gif);
+}
+
+// A small enhanced metafile: its header with a 10 x 5 mm frame, and the end record.
+QByteArray emfBytes() {
+    QByteArray b(108, '\0');
+    auto put = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put(0, 1);  // EMR_HEADER
+    put(4, 88); // header size
+    put(8, 0);  // bounds
+    put(16, 37);
+    put(20, 18);
+    put(24, 0); // frame, 0.01 mm
+    put(28, 0);
+    put(32, 1000);
+    put(36, 500);
+    put(40, 0x464D4520); // " EMF"
+    put(44, 0x10000);
+    put(48, 108); // file size
+    put(52, 2);   // records
+    put(88, 14);  // EMR_EOF
+    put(92, 20);
+    return b;
+}
+
+// The pictures in the editor's document, in order.
+QList<QTextImageFormat> pictures(QTextDocument* document) {
+    QList<QTextImageFormat> found;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                found << it.fragment().charFormat().toImageFormat();
+    return found;
+}
+
+struct Scene {
+    Workspace ws;
+    std::unique_ptr<TForm1> form;
+    Scene() {
+        ws.makeBook(fixturePages());
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        clickNode(*form, node(*form, "Giriş", "Başlarken"));
+    }
+    QString path(const QString& name) const { return ws.path(name); }
+    QByteArray stored(const QString& subtopic) const {
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.open();
+        for (table.first(); !table.eof(); table.next())
+            if (table.fieldText("Altkonu") == subtopic)
+                return table.fieldValue("Aciklama").toByteArray();
+        return {};
+    }
+};
+
+} // namespace
+
+class TestInsert : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { platform::setFileDialogsUnattended(true); }
+
+    void init() {
+        platform::clearAnswers();
+        platform::clearShownMessages();
+        platform::clearFileNames();
+        QGuiApplication::clipboard()->setText(QStringLiteral("önceki pano"));
+    }
+
+    void textDialogOffersTheThreeFilters() {
+        Scene s;
+        platform::setNextFileName(QString());
+        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        QCOMPARE(platform::lastFileDialogFilters(),
+                 (QStringList{"Text - Word Dosyalar (*.txt,*.rtf)", "Text Dosyaları (*.txt)",
+                              "Word Dosyası (*.rtf)"}));
+        QCOMPARE(platform::lastFileDialogSelectedFilter(),
+                 QStringLiteral("Text - Word Dosyalar (*.txt,*.rtf)"));
+        // The files listed are those of the entry's patterns.
+        auto* dialog = s.form->findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
+        QVERIFY(dialog);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        QCOMPARE(model->nameFilters(), (QStringList{"*.txt", "*.rtf"}));
+        dialog->selectNameFilter(QStringLiteral("Text Dosyaları (*.txt)"));
+        QMetaObject::invokeMethod(dialog, "filterSelected",
+                                  Q_ARG(QString, "Text Dosyaları (*.txt)"));
+        QCOMPARE(model->nameFilters(), QStringList{"*.txt"});
+        // Cancelling changes nothing.
+        QVERIFY(s.form->Yazi->toPlainText().startsWith("eski kalın metin"));
+        QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    void plainTextFilesReplaceThePage_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        const QString text = QStringLiteral("Çağrı ışık\nİkinci satır ğüşöç");
+        QTest::newRow("utf-8") << text.toUtf8() << "a.txt";
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << "b.TXT";
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("utf-16 bom") << QByteArray(utf16.encode(text)) << "c.txt";
+        QStringEncoder cp1254("windows-1254");
+        QByteArray ansi = cp1254.encode(text);
+        ansi.replace("\n", "\r\n");
+        QTest::newRow("windows-1254") << ansi << "d.txt";
+        // RTF markup in a .txt file is text.
+        QTest::newRow("rtf in txt") << QByteArray("{\\rtf1 x}") << "e.txt";
+        // A .rtf file holding plain text shows that text.
+        QTest::newRow("plain rtf") << text.toUtf8() << "f.rtf";
+    }
+    void plainTextFilesReplaceThePage() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        Scene s;
+        writeFile(s.path(name), bytes);
+        s.form->Yazi->moveCursor(QTextCursor::End);
+        platform::setNextFileName(s.path(name));
+        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        QVERIFY(platform::shownMessages().isEmpty());
+        const QString expected = name.startsWith('e')
+                                     ? QStringLiteral("{\\rtf1 x}")
+                                     : QStringLiteral("Çağrı ışık\nİkinci satır ğüşöç");
+        QCOMPARE(rtf::plainText(s.form->Yazi->document()), expected);
+        // Unformatted: nothing bold is left of the former content.
+        for (QTextBlock b = s.form->Yazi->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                QVERIFY(it.fragment().charFormat().fontWeight() != QFont::Bold);
+        QCOMPARE(s.form->Yazi->textCursor().position(), 0);
+        // Loading puts the page into editing, as a paste does.
+        QCOMPARE(s.form->Table1->state(), data::TableState::Edit);
+    }
+
+    void rtfFileKeepsItsFormatting() {
+        Scene s;
+        writeFile(s.path("k.rtf"), "{\\rtf1\\ansi\\ansicpg1254 d\\'fcz {\\b kal\\'fdn}\\par}");
+        platform::setNextFileName(s.path("k.rtf"));
+        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        QCOMPARE(rtf::plainText(s.form->Yazi->document()).trimmed(), QStringLiteral("düz kalın"));
+        QTextCursor c(s.form->Yazi->document());
+        c.setPosition(6);
+        QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
+    }
+
+    // A page loaded from a file and left is stored, not silently dropped.
+    void loadedTextIsKeptWhenTheUserMovesOn() {
+        Scene s;
+        writeFile(s.path("yeni.txt"), "dosyadan gelen");
+        platform::setNextFileName(s.path("yeni.txt"));
+        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        QTextDocument stored;
+        rtf::read(s.stored("Başlarken"), &stored);
+        QCOMPARE(rtf::plainText(&stored), QStringLiteral("dosyadan gelen"));
+    }
+
+    void failingTextLoadsReportInvalidFormat_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "yok.txt";
+        QTest::newRow("missing rtf") << "yok.rtf";
+        QTest::newRow("folder") << "klasor.rtf";
+    }
+    void failingTextLoadsReportInvalidFormat() {
+        QFETCH(QString, name);
+        Scene s;
+        QDir(s.ws.path(QString())).mkdir("klasor.rtf");
+        const QString before = s.form->Yazi->toHtml();
+        platform::setNextFileName(s.path(name));
+        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QCOMPARE(platform::shownMessages().first().text,
+                 QStringLiteral("Geçersiz format seçtiniz."));
+        QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+        QCOMPARE(s.form->Yazi->toHtml(), before);
+        QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
+    }
+
+    void pictureDialogOffersTheEightFilters() {
+        Scene s;
+        platform::setNextFileName(QString());
+        clickMenuItem(*s.form, "Ekle1", "Resim1");
+        QCOMPARE(platform::lastFileDialogFilters(),
+                 (QStringList{"Bitmaps (*.bmp)", "All (*.emf;*.wmf)", "Enhanced Metafiles (*.emf)",
+                              "Metafiles (*.wmf)", "All (*.jpg;*.jpeg)", "JPEG Image File (*.jpg)",
+                              "JPEG Image File (*.jpeg)", "CompuServe GIF Image (*.gif)"}));
+        QCOMPARE(platform::lastFileDialogSelectedFilter(), QStringLiteral("Bitmaps (*.bmp)"));
+        QVERIFY(s.form->findChild<QWidget*>(QStringLiteral("PicturePreview")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
+    }
+
+    void picturesAreInsertedAtTheCaretWithTheirBytes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("jpeg") << "foto.jpg" << imageBytes("JPEG") << "jpegblip";
+        QTest::newRow("jpeg long") << "foto.JPEG" << imageBytes("JPEG") << "jpegblip";
+        QTest::newRow("bmp") << "resim.bmp" << imageBytes("BMP") << "dibitmap";
+        QTest::newRow("gif") << "hareket.gif" << gifBytes() << "pngblip";
+        QTest::newRow("icon") << "simge.ico" << imageBytes("ICO", QSize(32, 32)) << "pngblip";
+        QTest::newRow("emf") << "cizim.emf" << emfBytes() << "emfblip";
+    }
+    void picturesAreInsertedAtTheCaretWithTheirBytes() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, type);
+        if (bytes.isEmpty())
+            QSKIP("this Qt cannot write the format");
+        Scene s;
+        writeFile(s.path(name), bytes);
+        QTextCursor caret = s.form->Yazi->textCursor();
+        caret.setPosition(5); // after "eski "
+        s.form->Yazi->setTextCursor(caret);
+        platform::setNextFileName(s.path(name));
+        clickMenuItem(*s.form, "Ekle1", "Resim1");
+        QVERIFY2(platform::shownMessages().isEmpty(),
+                 qPrintable(platform::shownMessages().value(0).text));
+        const QList<QTextImageFormat> found = pictures(s.form->Yazi->document());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().property(rtf::PictureType).toString(), type);
+        QCOMPARE(s.form->Yazi->document()->characterAt(5),
+                 QChar(QChar::ObjectReplacementCharacter));
+        QCOMPARE(s.form->Table1->state(), data::TableState::Edit);
+        // The clipboard holds the picture as a bitmap.
+        const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(clip->hasImage());
+        QVERIFY(!qvariant_cast<QImage>(clip->imageData()).isNull());
+        if (name.endsWith(".gif"))
+            QCOMPARE(clip->data("image/gif"), bytes);
+        // Stored and read back through the book: the same bytes.
+        s.form->UpdateActions();
+        s.form->DataSetPost1->trigger();
+        QTextDocument back;
+        rtf::read(s.stored("Başlarken"), &back);
+        const QList<QTextImageFormat> reread = pictures(&back);
+        QCOMPARE(reread.size(), 1);
+        QCOMPARE(reread.first().property(rtf::PictureData).toByteArray(),
+                 found.first().property(rtf::PictureData).toByteArray());
+        if (type == "jpegblip" || type == "emfblip")
+            QCOMPARE(reread.first().property(rtf::PictureData).toByteArray(), bytes);
+    }
+
+    // Broken and unknown picture files: a clear error, and the clipboard and
+    // the page stay as they were.
+    void brokenPicturesGiveAnErrorAndChangeNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray png = imageBytes("PNG");
+        const QByteArray jpeg = imageBytes("JPEG");
+        const QByteArray gif = gifBytes();
+        QTest::newRow("unknown extension")
+            << "resim.xyz" << png << "Bilinmeyen resim dosyası uzantısı (.xyz)";
+        QTest::newRow("png is not a known kind")
+            << "resim.png" << png << "Bilinmeyen resim dosyası uzantısı (.png)";
+        QTest::newRow("no extension") << "resim" << png << "Bilinmeyen resim dosyası uzantısı (.)";
+        QTest::newRow("zero bytes") << "bos.bmp" << QByteArray() << "bos.bmp";
+        QTest::newRow("text named bmp")
+            << "yazi.bmp" << QByteArray("merhaba dünya\n") << "yazi.bmp";
+        QTest::newRow("png named jpg") << "png.jpg" << png << "png.jpg";
+        QTest::newRow("truncated jpeg") << "yarim.jpg" << jpeg.left(20) << "yarim.jpg";
+        QTest::newRow("truncated gif") << "yarim.gif" << gif.left(20) << "yarim.gif";
+        QTest::newRow("truncated bmp") << "yarim.bmp" << imageBytes("BMP").left(30) << "yarim.bmp";
+        QTest::newRow("garbage emf") << "bozuk.emf" << QByteArray(200, '\x01') << "bozuk.emf";
+        QTest::newRow("emf named wmf") << "tur.wmf" << emfBytes() << "tur.wmf";
+        QTest::newRow("missing file") << "yok.gif" << QByteArray("<none>") << "yok.gif";
+    }
+    void brokenPicturesGiveAnErrorAndChangeNothing() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        Scene s;
+        if (bytes != "<none>")
+            writeFile(s.path(name), bytes);
+        const QString before = s.form->Yazi->toHtml();
+        platform::setNextFileName(s.path(name));
+        clickMenuItem(*s.form, "Ekle1", "Resim1");
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QVERIFY2(platform::shownMessages().first().text.contains(message),
+                 qPrintable(platform::shownMessages().first().text));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
+        QCOMPARE(s.form->Yazi->toHtml(), before);
+        QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
+    }
+
+    // A page that cannot be changed refuses both commands before anything
+    // else happens.
+    void readOnlyPageRefusesInserting() {
+        Scene s;
+        s.form->SetReadOnly(true);
+        writeFile(s.path("a.txt"), "metin");
+        writeFile(s.path("a.jpg"), imageBytes("JPEG"));
+        platform::setNextFileName(s.path("a.txt"));
+        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        platform::setNextFileName(s.path("a.jpg"));
+        clickMenuItem(*s.form, "Ekle1", "Resim1");
+        QCOMPARE(platform::shownMessages().size(), 2);
+        for (const platform::ShownMessage& m : platform::shownMessages())
+            QVERIFY(m.text.startsWith(QStringLiteral("Bu sayfa değiştirilemez")));
+        QVERIFY(s.form->Yazi->toPlainText().startsWith("eski kalın metin"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
+        QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
+    }
+
+    // Cancelling the picture dialog changes nothing.
+    void cancellingThePictureDialogChangesNothing() {
+        Scene s;
+        platform::setNextFileName(QString());
+        clickMenuItem(*s.form, "Ekle1", "Resim1");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
+        QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+};
+
+SK_TEST_MAIN(TestInsert)
+#include "test_insert.moc"
