@@ -10,7 +10,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDate>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
@@ -279,15 +282,86 @@ void TForm1::createToolBar2() {
     platform::setHint(ToolBar2, QStringLiteral("Buton ayarlarını \"Ayarlar\" menüsünden yapın"));
     m_panel3Layout->addWidget(ToolBar2);
 
+    // A picture button; the bar has no captions, so the tooltip names it for
+    // screen readers too.
+    auto button = [this](const char* name, int image, const QString& hint, bool toggle) {
+        auto* b = new QToolButton(ToolBar2);
+        b->setObjectName(QLatin1String(name));
+        b->setIcon(picture(image));
+        b->setAutoRaise(true);
+        b->setCheckable(toggle);
+        b->setFocusPolicy(Qt::NoFocus);
+        platform::setHint(b, hint);
+        b->setAccessibleName(platform::tooltipTextOf(hint).trimmed());
+        ToolBar2->addWidget(b);
+        return b;
+    };
+    BtnKalin = button("BtnKalin", 6, QStringLiteral("Kalın |Kalın yazı stili"), true);
+    BtnItalic = button("BtnItalic", 7, QStringLiteral("İtalik Yazı |İtalik yazı stili"), true);
+    BtnCizgi = button("BtnCizgi", 8, QStringLiteral("Alt Çizgili |Alt çizgili yazı stili"), true);
+    ToolBar2->addSeparator();
+    BtnSol = button("BtnSol", 11, QStringLiteral("Sola Hizala |Metni sola hizala"), true);
+    BtnOrta = button("BtnOrta", 13, QStringLiteral("Ortala |Metni ortala"), true);
+    BtnSag = button("BtnSag", 12, QStringLiteral("Sağa Hizala |Metni sağa hizala"), true);
+    BtnYasla = button("BtnYasla", 14, QStringLiteral("Yasla |Metni iki yana hizala"), true);
+    ToolBar2->addSeparator();
+    BtnMadde = button("BtnMadde", 15, QStringLiteral("Madde İmi |Metne madde imi uygula"), true);
+    ToolBar2->addSeparator();
+    BtnUst = button("BtnUst", 17, QStringLiteral("Üst Karakter |Üst karakter stili"), true);
+    BtnAlt = button("BtnAlt", 16, QStringLiteral("Alt Karakter |Alt karakter stili"), true);
+    ToolBar2->addSeparator();
+    BtnRenk = button("BtnRenk", 23, QStringLiteral("Renk |Renk uygula"), false);
+    ToolBar2->addSeparator();
+    BtnGeri = button("BtnGeri", 18, QStringLiteral("Geri Al (Ctrl+Z)|İşlemi geri al"), false);
+    BtnIleri = button("BtnIleri", 19, QStringLiteral("İleri Al (Ctrl+Y)|İşlemi tekrarla"), false);
+    ToolBar2->addSeparator();
+    BtnKes = button("BtnKes", 20, QStringLiteral("Kes (Ctrl+X)|Panoya al"), false);
+    BtnKopya = button("BtnKopya", 21, QStringLiteral("Kopyala (Ctrl+C)|Panoya kopyala"), false);
+    BtnYapistir =
+        button("BtnYapistir", 22, QStringLiteral("Yapıştır (Ctrl+V)|Panodan yapıştır"), false);
+
+    // The installed families in the order the system gives them, as plain
+    // names.
+    ComboBox1 = new QComboBox(ToolBar2);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(false);
+    ComboBox1->setFixedWidth(104);
+    ComboBox1->setFocusPolicy(Qt::ClickFocus);
+    ComboBox1->addItems(QFontDatabase::families());
+    showFontName(QStringLiteral("MS Sans Serif"));
+    platform::setHint(ComboBox1, QStringLiteral("Yazı Stili |Yazı stili seç"));
+    ComboBox1->setAccessibleName(QStringLiteral("Yazı Stili"));
+    ToolBar2->addWidget(ComboBox1);
+
     Edit1 = new QSpinBox(ToolBar2);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setRange(6, 25);
     Edit1->setSingleStep(1);
     Edit1->setValue(10);
     Edit1->setFixedWidth(40);
+    Edit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     platform::setHint(Edit1, QStringLiteral("Yazı Boyutu |Yazı boyutu ayarla"));
     Edit1->setAccessibleName(platform::tooltipTextOf(Edit1->property("hint").toString()).trimmed());
     ToolBar2->addWidget(Edit1);
+
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    m_lastColor = Qt::black;
+
+    const std::pair<QToolButton*, void (TForm1::*)()> handlers[] = {
+        {BtnKalin, &TForm1::BtnKalinClick}, {BtnItalic, &TForm1::BtnItalicClick},
+        {BtnCizgi, &TForm1::BtnCizgiClick}, {BtnSol, &TForm1::BtnSolClick},
+        {BtnOrta, &TForm1::BtnOrtaClick},   {BtnSag, &TForm1::BtnSagClick},
+        {BtnYasla, &TForm1::BtnYaslaClick}, {BtnMadde, &TForm1::BtnMaddeClick},
+        {BtnUst, &TForm1::BtnUstClick},     {BtnAlt, &TForm1::BtnAltClick},
+        {BtnRenk, &TForm1::BtnRenkClick},   {BtnGeri, &TForm1::BtnGeriClick},
+        {BtnIleri, &TForm1::BtnIleriClick}, {BtnKes, &TForm1::BtnKesClick},
+        {BtnKopya, &TForm1::BtnKopyaClick}, {BtnYapistir, &TForm1::BtnYapistirClick},
+    };
+    for (const auto& [b, handler] : handlers)
+        connect(b, &QToolButton::clicked, this, handler);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
+    connect(Edit1, &QSpinBox::valueChanged, this, &TForm1::Edit1Change);
 }
 
 void TForm1::createStatusBar() {
@@ -418,9 +492,8 @@ QList<MenuSpec> mainMenuSpec() {
 
 // Commands whose work is not in the program yet; they show, greyed.
 const char* const commandsToCome[] = {
-    "Bul1",        "SonrakiniBul1", "BulDegistir1",  "ResimOzellikleri1", "MetinEkle1",
-    "Resim1",      "Obje1",         "GenelAyarlar1", "SolaHizala1",       "Ortala1",
-    "SagaHizala1", "Paragraf1",     "Hakkinda1",
+    "Bul1",  "SonrakiniBul1", "BulDegistir1", "MetinEkle1", "Resim1",
+    "Obje1", "GenelAyarlar1", "Paragraf1",    "Hakkinda1",
 };
 
 QAction* addMenuItem(QMenu* menu, const MenuItemEntry& entry) {
@@ -478,24 +551,47 @@ void TForm1::createMenus() {
     createEditorMenu();
 }
 
-// Undo, redo and the clipboard act on the page editor whichever control has
-// the focus.
+// The Düzen and Paragraf menus run the formatting bar's handlers; the editor's
+// notifications keep the bar and the menus in step with it.
 void TForm1::createEditCommands() {
     auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
-    // Qt's undo does not look at the read-only switch: ask first.
-    auto editable = [this] { return !Yazi->QTextEdit::isReadOnly(); };
-    connect(action("Geri1"), &QAction::triggered, this, [this, editable] {
-        if (editable())
-            Yazi->undo();
-    });
-    connect(action("Ileri1"), &QAction::triggered, this, [this, editable] {
-        if (editable())
-            Yazi->redo();
-    });
-    connect(action("Kes1"), &QAction::triggered, Yazi, &QTextEdit::cut);
-    connect(action("Kopyala1"), &QAction::triggered, Yazi, &QTextEdit::copy);
-    connect(action("Yapistir1"), &QAction::triggered, Yazi, &QTextEdit::paste);
-    connect(action("TumunuSec1"), &QAction::triggered, Yazi, &QTextEdit::selectAll);
+    Geri1 = action("Geri1");
+    Ileri1 = action("Ileri1");
+    Kes1 = action("Kes1");
+    Kopyala1 = action("Kopyala1");
+    SolaHizala1 = action("SolaHizala1");
+    Ortala1 = action("Ortala1");
+    SagaHizala1 = action("SagaHizala1");
+    ResimOzellikleri1 = action("ResimOzellikleri1");
+    connect(Geri1, &QAction::triggered, this, &TForm1::BtnGeriClick);
+    connect(Ileri1, &QAction::triggered, this, &TForm1::BtnIleriClick);
+    connect(Kes1, &QAction::triggered, this, &TForm1::BtnKesClick);
+    connect(Kopyala1, &QAction::triggered, this, &TForm1::BtnKopyaClick);
+    connect(action("Yapistir1"), &QAction::triggered, this, &TForm1::BtnYapistirClick);
+    connect(action("TumunuSec1"), &QAction::triggered, this, &TForm1::TumunuSec1Click);
+
+    // The alignment items carry check marks that only a content change sets:
+    // choosing one leaves its mark as it was.
+    const std::pair<QAction*, void (TForm1::*)()> alignments[] = {
+        {SolaHizala1, &TForm1::BtnSolClick},
+        {Ortala1, &TForm1::BtnOrtaClick},
+        {SagaHizala1, &TForm1::BtnSagClick},
+    };
+    for (const auto& [item, handler] : alignments) {
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
+            item->setChecked(!checked);
+            (this->*handler)();
+        });
+    }
+
+    connect(Yazi, &richedit::RichEdit::selectionChange, this, &TForm1::SelectionChange);
+    connect(Yazi, &richedit::RichEdit::contentChange, this, &TForm1::YaziChange);
+    // A page loaded from the book is reported once more after the editor has
+    // put the caret at its start, so the menus show the first paragraph.
+    m_pageLink = std::make_unique<data::DataLink>(QStringLiteral("Aciklama"));
+    m_pageLink->onRecordChanged = [this] { YaziChange(); };
+    m_pageLink->setDataSource(DataSource1);
 }
 
 // The editor's context menu: the clipboard commands of the Düzen menu, with
@@ -619,6 +715,11 @@ void TForm1::FormShow() {
     if (auto* app = platform::Application::instance())
         connect(app, &platform::Application::hintChanged, this, &TForm1::HintAc,
                 Qt::UniqueConnection);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
 }
 
 void TForm1::changeEvent(QEvent* event) {

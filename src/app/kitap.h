@@ -3,11 +3,16 @@
 #include "data/booktable.h"
 
 #include <QHash>
+#include <QColor>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QDialog;
+class QColorDialog;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -24,15 +29,21 @@ class TopicTree;
 
 namespace data {
 class BookUpgrade;
+class DataLink;
 class DataSource;
 class DBRichEdit;
 } // namespace data
 class FindReplace;
 
+namespace richedit {
+class TextAttributes;
+} // namespace richedit
+
 // The main window: the topic tree on the left, the page editor on the right,
 // the main tool bar, the formatting bar, the menus and the status bar. Its
 // members are defined in the files of the subsystems they belong to:
-// app/kitap.cpp (frame), book/kitap_book.cpp (table and tree events).
+// app/kitap.cpp (frame), book/kitap_book.cpp (table and tree events),
+// editor/kitap_format.cpp (formatting bar and editor state).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -125,6 +136,35 @@ public:
     void Paragraf1Click();
     FindReplace* findReplace() const { return m_findReplace; }
 
+    // Formatting bar and editor state (editor/kitap_format.cpp).
+    // True only while SelectionChange mirrors the editor into the bar.
+    bool Updating = false;
+    richedit::TextAttributes CurrentTextAttributes();
+    void UpdateCaretStatus();
+    void ShowModifiedMark(bool modified);
+    void SelectionChange();
+    void YaziChange();
+    void FormResize();
+    void BtnKalinClick();
+    void BtnItalicClick();
+    void BtnCizgiClick();
+    void BtnUstClick();
+    void BtnAltClick();
+    void BtnMaddeClick();
+    void BtnSolClick();
+    void BtnOrtaClick();
+    void BtnSagClick();
+    void BtnYaslaClick();
+    void BtnRenkClick();
+    void BtnGeriClick();
+    void BtnIleriClick();
+    void BtnKesClick();
+    void BtnKopyaClick();
+    void BtnYapistirClick();
+    void TumunuSec1Click();
+    void ComboBox1Change();
+    void Edit1Change();
+
     // Brings the record actions' enabled state up to date (runs when idle).
     void UpdateActions();
 
@@ -138,6 +178,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -157,6 +198,10 @@ private:
     // Settings dialog and About box commands (settings/, about/).
     void createSettingsCommands();
     void createAboutCommands();
+    // Formatting bar (editor/kitap_format.cpp).
+    void showFontName(const QString& name);
+    void setCharacterStyleFlag(int flag, bool on);
+    void setAlignmentChecks(int alignment);
 
     // Book (book/kitap_book.cpp).
     void openBook();
@@ -187,6 +232,37 @@ private:
     QAction* Kapat1 = nullptr;
     QToolButton* BtnDuzen = nullptr;
     QToolButton* BtnKaydet = nullptr;
+
+    // The formatting bar's controls and the menu items that mirror them.
+    QToolButton* BtnKalin = nullptr;
+    QToolButton* BtnItalic = nullptr;
+    QToolButton* BtnCizgi = nullptr;
+    QToolButton* BtnSol = nullptr;
+    QToolButton* BtnOrta = nullptr;
+    QToolButton* BtnSag = nullptr;
+    QToolButton* BtnYasla = nullptr;
+    QToolButton* BtnMadde = nullptr;
+    QToolButton* BtnUst = nullptr;
+    QToolButton* BtnAlt = nullptr;
+    QToolButton* BtnRenk = nullptr;
+    QToolButton* BtnGeri = nullptr;
+    QToolButton* BtnIleri = nullptr;
+    QToolButton* BtnKes = nullptr;
+    QToolButton* BtnKopya = nullptr;
+    QToolButton* BtnYapistir = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QColorDialog* ColorDialog1 = nullptr;
+    QColor m_lastColor;
+    int m_foreignFontItem = -1;                 // the font box's item for a name not installed
+    std::unique_ptr<data::DataLink> m_pageLink; // reports each page loaded
+    QAction* Geri1 = nullptr;
+    QAction* Ileri1 = nullptr;
+    QAction* Kes1 = nullptr;
+    QAction* Kopyala1 = nullptr;
+    QAction* SolaHizala1 = nullptr;
+    QAction* Ortala1 = nullptr;
+    QAction* SagaHizala1 = nullptr;
+    QAction* ResimOzellikleri1 = nullptr;
 
     bool m_treeUpdating = false;  // the after-post update holds back selection changes
     bool m_scrollPending = false; // the record counter waits for the fill to end

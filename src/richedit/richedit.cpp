@@ -1,5 +1,11 @@
 #include "richedit/richedit.h"
 
+#include "rtf/rtf.h"
+
+#include <QKeyEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+
 namespace richedit {
 
 RichEdit::RichEdit(QWidget* parent) : QTextEdit(parent) {
@@ -13,6 +19,123 @@ RichEdit::RichEdit(QWidget* parent) : QTextEdit(parent) {
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichEdit::selectionChange);
+    connect(this, &QTextEdit::selectionChanged, this, &RichEdit::selectionChange);
+    connect(this, &QTextEdit::textChanged, this, &RichEdit::contentChange);
+    undoTypes();
+}
+
+// The helpers live with the document, which a new document replaces.
+UndoTypes* RichEdit::undoTypes() const {
+    if (!m_undoTypes || m_undoTypes->parent() != document())
+        m_undoTypes = new UndoTypes(document());
+    return m_undoTypes;
+}
+
+LineCounter* RichEdit::lineCounter() {
+    if (!m_lines || m_lines->parent() != document())
+        m_lines = new LineCounter(document());
+    return m_lines;
+}
+
+int RichEdit::selLength() const {
+    const QTextCursor cursor = textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+int RichEdit::selectionType() const {
+    return richedit::selectionType(textCursor());
+}
+
+LineCounter::Position RichEdit::caretPos() {
+    return lineCounter()->positionOf(textCursor().selectionStart());
+}
+
+bool RichEdit::modified() const {
+    return document()->isModified();
+}
+
+bool RichEdit::canUndo() const {
+    return document()->isUndoAvailable();
+}
+
+bool RichEdit::canRedo() const {
+    return document()->isRedoAvailable();
+}
+
+int RichEdit::undoType() const {
+    return undoTypes()->undoType();
+}
+
+int RichEdit::redoType() const {
+    return undoTypes()->redoType();
+}
+
+// Qt's own undo does not look at the read-only switch.
+void RichEdit::undo() {
+    if (isReadOnly())
+        return;
+    undoTypes()->undo([this] { QTextEdit::undo(); });
+}
+
+void RichEdit::redo() {
+    if (isReadOnly())
+        return;
+    undoTypes()->redo([this] { QTextEdit::redo(); });
+}
+
+void RichEdit::cut() {
+    UndoTypes::ScopedType type(undoTypes(), UndoCut);
+    QTextEdit::cut();
+}
+
+void RichEdit::paste() {
+    UndoTypes::ScopedType type(undoTypes(), UndoPaste);
+    QTextEdit::paste();
+}
+
+void RichEdit::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+        event == QKeySequence::Undo ? undo() : redo();
+        event->accept();
+        return;
+    }
+    UndoType kind = UndoTyping;
+    if (event == QKeySequence::Cut)
+        kind = UndoCut;
+    else if (event == QKeySequence::Paste)
+        kind = UndoPaste;
+    else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        kind = UndoDelete;
+    UndoTypes::ScopedType type(undoTypes(), kind);
+    QTextEdit::keyPressEvent(event);
+}
+
+void RichEdit::inputMethodEvent(QInputMethodEvent* event) {
+    UndoTypes::ScopedType type(undoTypes(), UndoTyping);
+    QTextEdit::inputMethodEvent(event);
+}
+
+// A drag that moves text to another window removes it here.
+void RichEdit::mouseMoveEvent(QMouseEvent* event) {
+    UndoTypes::ScopedType type(undoTypes(), UndoDragDrop);
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void RichEdit::dropEvent(QDropEvent* event) {
+    UndoTypes::ScopedType type(undoTypes(), UndoDragDrop);
+    QTextEdit::dropEvent(event);
+}
+
+void RichEdit::insertFromMimeData(const QMimeData* source) {
+    UndoTypes::ScopedType type(undoTypes(), UndoPaste);
+    // One step of its own: a pasted word does not join the typing before it.
+    QTextCursor block = textCursor();
+    block.beginEditBlock();
+    QTextEdit::insertFromMimeData(source);
+    // Pictures copied from another page come without their image resource.
+    rtf::restorePictures(document());
+    block.endEditBlock();
 }
 
 } // namespace richedit

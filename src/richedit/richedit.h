@@ -1,15 +1,70 @@
 #pragma once
 
+#include "richedit/linecounter.h"
+#include "richedit/selectiontype.h"
+#include "richedit/textattributes.h"
+#include "richedit/undotypes.h"
+
+#include <QPointer>
 #include <QTextEdit>
 
 namespace richedit {
 
 // The rich-text editor component: a QTextEdit that keeps its selection
-// visible when it loses the focus and inserts a tab character on Tab.
+// visible when it loses the focus and inserts a tab character on Tab, with
+// the operations the program relies on: character attributes of the
+// selection and of the word at the caret, selection type, caret line and
+// column as laid out, and undo and redo that know what kind of step they
+// take back.
 class RichEdit : public QTextEdit {
     Q_OBJECT
 public:
     explicit RichEdit(QWidget* parent = nullptr);
+
+    TextAttributes selAttributes() { return {this, TextAttributes::Target::Selection}; }
+    TextAttributes wordAttributes() { return {this, TextAttributes::Target::Word}; }
+
+    // Characters selected (pictures and paragraph ends count one each).
+    int selLength() const;
+    // A set of SelectionFlag values.
+    int selectionType() const;
+    // The line and column of the selection's start (of the caret when
+    // nothing is selected), counted from 0, as the text is laid out.
+    LineCounter::Position caretPos();
+
+    bool modified() const;
+
+    // A read-only editor neither undoes nor redoes.
+    bool canUndo() const;
+    bool canRedo() const;
+    int undoType() const;
+    int redoType() const;
+    void undo();
+    void redo();
+
+    // The clipboard commands, with the undo type of the step they make.
+    void cut();
+    void paste();
+
+Q_SIGNALS:
+    // The caret moved or the selection changed.
+    void selectionChange();
+    // The text or its formatting changed.
+    void contentChange();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    UndoTypes* undoTypes() const;
+    LineCounter* lineCounter();
+
+    mutable QPointer<UndoTypes> m_undoTypes;
+    QPointer<LineCounter> m_lines;
 };
 
 } // namespace richedit

@@ -175,10 +175,11 @@ private Q_SLOTS:
         // Stays greyed until there is something to store.
         row("Kaydet1", "Kaydet", ctrl(Qt::Key_S), 3, "Değişiklikleri kaydet", false);
         row("Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat", true);
-        row("Geri1", "Geri", ctrl(Qt::Key_Z), 18, "İşlemi geri al", true);
-        row("Ileri1", "İleri", ctrl(Qt::Key_Y), 19, "İşlemi ileri al", true);
-        row("Kes1", "Kes", ctrl(Qt::Key_X), 20, "Panoya al", true);
-        row("Kopyala1", "Kopyala", ctrl(Qt::Key_C), 21, "Panoya kopyala", true);
+        // A page just loaded: nothing to undo or redo, nothing selected.
+        row("Geri1", "Geri ", ctrl(Qt::Key_Z), 18, "İşlemi geri al", false);
+        row("Ileri1", "İleri ", ctrl(Qt::Key_Y), 19, "İşlemi ileri al", false);
+        row("Kes1", "Kes", ctrl(Qt::Key_X), 20, "Panoya al", false);
+        row("Kopyala1", "Kopyala", ctrl(Qt::Key_C), 21, "Panoya kopyala", false);
         row("Yapistir1", "Yapıştır", {}, 22, "Panodan yapıştır", true);
         row("TumunuSec1", "Tümünü Seç", ctrl(Qt::Key_A), -1, "Tümünü seç", true);
         row("Bul1", "Bul ...", ctrl(Qt::Key_F), 24, "Metin içerisinde ara", true);
@@ -194,17 +195,17 @@ private Q_SLOTS:
         row("DurumCubugu1", "Durum Çubuğu", {}, -1, "\"Durum Çubuğu\" nu göster/gizle", true);
         row("GenelAyarlar1", "Genel Ayarlar ...", {}, -1,
             "Görünüm ve başlangıç ayarları penceresini aç", false);
-        row("SolaHizala1", "Sola Hizala", ctrl(Qt::Key_L), 11, "Metni sola hizala", false);
-        row("Ortala1", "Ortala", ctrl(Qt::Key_R), 13, "Metni ortala", false);
-        row("SagaHizala1", "Sağa Hizala", {}, 12, "Metni sağa hizala", false);
+        row("SolaHizala1", "Sola Hizala", ctrl(Qt::Key_L), 11, "Metni sola hizala", true);
+        row("Ortala1", "Ortala", ctrl(Qt::Key_R), 13, "Metni ortala", true);
+        row("SagaHizala1", "Sağa Hizala", {}, 12, "Metni sağa hizala", true);
         row("Paragraf1", "Paragraf Ayarları ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
             -1, "", true);
         // No key opens the print preview, though the button's tooltip names one.
         row("Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç", true);
         row("Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında", false);
         // The editor's menu: its twins' pictures and keys, no status texts.
-        row("Kes2", "Kes", ctrl(Qt::Key_X), 20, "", true);
-        row("Kopyala2", "Kopyala", ctrl(Qt::Key_C), 21, "", true);
+        row("Kes2", "Kes", ctrl(Qt::Key_X), 20, "", false);
+        row("Kopyala2", "Kopyala", ctrl(Qt::Key_C), 21, "", false);
         row("Yapistir2", "Yapıştır", {}, 22, "", true);
         row("TumunuSec2", "Tümünü Seç", ctrl(Qt::Key_A), -1, "", true);
     }
@@ -547,7 +548,7 @@ private Q_SLOTS:
         QCOMPARE(s.panel(2), QStringLiteral("  Araç çubuğunun yeri"));
     }
 
-    // The status bar keeps its first text until the window is shown.
+    // No hint reaches the status bar until the window is shown.
     void noHintBeforeShowing() {
         Workspace ws(password);
         ws.makeBook(fixturePages());
@@ -555,12 +556,13 @@ private Q_SLOTS:
         QWidget other;
         auto* hinted = new QLabel(QStringLiteral("ipucu"), &other);
         platform::setHint(hinted, QStringLiteral("Görünmez ipucu"));
+        auto* panel = form.findChild<QLabel*>("StatusPanel2");
+        const QString before = panel->text();
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         QTest::mouseMove(hinted);
         platform::Application::instance()->doIdle();
-        auto* panel = form.findChild<QLabel*>("StatusPanel2");
-        QCOMPARE(panel->text(), QStringLiteral("  E - K İ T A P"));
+        QCOMPARE(panel->text(), before);
         other.hide();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
