@@ -6,18 +6,14 @@
 #include "app/kitap.h"
 
 #include "data/dbrichedit.h"
+#include "richedit/paragraph.h"
 #include "richedit/richedit.h"
 
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QSpinBox>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextList>
 #include <QToolButton>
-
-#include <cmath>
 
 namespace {
 
@@ -28,77 +24,6 @@ QString undoName(int type) {
     if (type < 0 || type >= int(std::size(names)))
         return QString();
     return QString::fromUtf8(names[type]);
-}
-
-// Paragraph alignment codes: 0 left, 1 right, 2 centre, 3 justify.
-int paragraphAlignment(const QTextEdit* editor) {
-    const QTextCursor cursor = editor->textCursor();
-    QTextCursor start(editor->document());
-    start.setPosition(cursor.selectionStart());
-    const Qt::Alignment a = start.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    if (a & Qt::AlignJustify)
-        return 3;
-    if (a & Qt::AlignHCenter)
-        return 2;
-    if (a & (Qt::AlignRight | Qt::AlignTrailing))
-        return 1;
-    return 0;
-}
-
-void setParagraphAlignment(QTextEdit* editor, int alignment) {
-    if (editor->isReadOnly())
-        return;
-    static const Qt::Alignment flags[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
-                                          Qt::AlignJustify};
-    QTextBlockFormat change;
-    change.setAlignment(flags[qBound(0, alignment, 3)]);
-    editor->textCursor().mergeBlockFormat(change);
-}
-
-// Numbering codes: 0 none, 1 bullets.
-int paragraphNumbering(const QTextEdit* editor) {
-    QTextCursor start(editor->document());
-    start.setPosition(editor->textCursor().selectionStart());
-    return start.currentList() ? 1 : 0;
-}
-
-void setParagraphNumbering(QTextEdit* editor, int numbering) {
-    if (editor->isReadOnly())
-        return;
-    QTextCursor cursor = editor->textCursor();
-    const double tenPoints = 10.0 * 4.0 / 3.0; // pixels
-    cursor.beginEditBlock();
-    QTextCursor walk(editor->document());
-    walk.setPosition(cursor.selectionStart());
-    QTextList* list = nullptr;
-    for (QTextBlock block = walk.block();
-         block.isValid() && block.position() <= cursor.selectionEnd(); block = block.next()) {
-        QTextCursor at(block);
-        if (numbering == 0) {
-            if (QTextList* current = block.textList())
-                current->remove(block);
-            QTextBlockFormat format = block.blockFormat();
-            format.setLeftMargin(0);
-            format.setIndent(0);
-            at.setBlockFormat(format);
-            continue;
-        }
-        QTextBlockFormat format = block.blockFormat();
-        if (format.leftMargin() < tenPoints)
-            format.setLeftMargin(tenPoints);
-        at.setBlockFormat(format);
-        if (block.textList())
-            continue;
-        if (!list) {
-            QTextListFormat listFormat;
-            listFormat.setStyle(QTextListFormat::ListDisc);
-            listFormat.setIndent(0);
-            list = at.createList(listFormat);
-        } else {
-            list->add(block);
-        }
-    }
-    cursor.endEditBlock();
 }
 
 void setDown(QToolButton* button, bool down) {
@@ -126,13 +51,13 @@ void TForm1::SelectionChange() {
     setDown(BtnKalin, style & richedit::StyleBold);
     setDown(BtnItalic, CurrentTextAttributes().style() & richedit::StyleItalic);
     setDown(BtnCizgi, CurrentTextAttributes().style() & richedit::StyleUnderline);
-    setDown(BtnMadde, paragraphNumbering(Yazi) != 0);
+    setDown(BtnMadde, Yazi->paraAttributes().numbering() != richedit::NumberingNone);
     const int script = CurrentTextAttributes().script();
     setDown(BtnUst, script == richedit::ScriptSuper);
     setDown(BtnAlt, script == richedit::ScriptSub);
     Edit1->setValue(CurrentTextAttributes().size());
     showFontName(CurrentTextAttributes().name());
-    const int alignment = paragraphAlignment(Yazi);
+    const int alignment = Yazi->paraAttributes().alignment();
     setDown(BtnSol, alignment == 0);
     setDown(BtnOrta, alignment == 2);
     setDown(BtnSag, alignment == 1);
@@ -180,7 +105,7 @@ void TForm1::YaziChange() {
     Ileri1->setEnabled(Yazi->canRedo());
     BtnIleri->setEnabled(Ileri1->isEnabled());
     Ileri1->setText(QStringLiteral("İleri ") + undoName(Yazi->redoType()));
-    setAlignmentChecks(paragraphAlignment(Yazi));
+    setAlignmentChecks(Yazi->paraAttributes().alignment());
 }
 
 void TForm1::setAlignmentChecks(int alignment) {
@@ -235,23 +160,24 @@ void TForm1::BtnAltClick() {
 void TForm1::BtnMaddeClick() {
     if (Updating)
         return;
-    setParagraphNumbering(Yazi, BtnMadde->isChecked() ? 1 : 0);
+    Yazi->paraAttributes().setNumbering(BtnMadde->isChecked() ? richedit::NumberingBullet
+                                                              : richedit::NumberingNone);
 }
 
 void TForm1::BtnSolClick() {
-    setParagraphAlignment(Yazi, 0);
+    Yazi->paraAttributes().setAlignment(richedit::AlignLeftCode);
 }
 
 void TForm1::BtnOrtaClick() {
-    setParagraphAlignment(Yazi, 2);
+    Yazi->paraAttributes().setAlignment(richedit::AlignCenterCode);
 }
 
 void TForm1::BtnSagClick() {
-    setParagraphAlignment(Yazi, 1);
+    Yazi->paraAttributes().setAlignment(richedit::AlignRightCode);
 }
 
 void TForm1::BtnYaslaClick() {
-    setParagraphAlignment(Yazi, 3);
+    Yazi->paraAttributes().setAlignment(richedit::AlignJustifyCode);
 }
 
 // The dialog opens on the colour chosen last time, not on the text's.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "richedit/linecounter.h"
+#include "richedit/paragraph.h"
 #include "richedit/selectiontype.h"
 #include "richedit/textattributes.h"
 #include "richedit/undotypes.h"
@@ -23,6 +24,8 @@ public:
 
     TextAttributes selAttributes() { return {this, TextAttributes::Target::Selection}; }
     TextAttributes wordAttributes() { return {this, TextAttributes::Target::Word}; }
+    // The paragraphs the selection touches.
+    ParagraphAttributes paraAttributes() { return ParagraphAttributes(this); }
 
     // Characters selected (pictures and paragraph ends count one each).
     int selLength() const;
