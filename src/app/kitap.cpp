@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -280,6 +281,10 @@ void TForm1::createToolBar2() {
     ToolBar2->setIconSize(QSize(16, 16));
     ToolBar2->setFixedHeight(25);
     platform::setHint(ToolBar2, QStringLiteral("Buton ayarlarını \"Ayarlar\" menüsünden yapın"));
+    // Packed tight, as the bar was drawn: all eighteen controls fit beside a
+    // widened tree at the window's restored width.
+    ToolBar2->layout()->setSpacing(0);
+    ToolBar2->layout()->setContentsMargins(1, 1, 1, 1);
     m_panel3Layout->addWidget(ToolBar2);
 
     // A picture button; the bar has no captions, so the tooltip names it for
@@ -291,6 +296,7 @@ void TForm1::createToolBar2() {
         b->setAutoRaise(true);
         b->setCheckable(toggle);
         b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedSize(22, 22);
         platform::setHint(b, hint);
         b->setAccessibleName(platform::tooltipTextOf(hint).trimmed());
         ToolBar2->addWidget(b);

@@ -2,8 +2,8 @@
 
 #include "data/booktable.h"
 
-#include <QHash>
 #include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 

@@ -18,6 +18,15 @@ QFont defaultFont(const QTextEdit* editor) {
     return editor->document()->defaultFont();
 }
 
+// Whether a letter or digit stands right before or right after the caret.
+bool touchesWord(const QTextCursor& caret) {
+    const QTextDocument* document = caret.document();
+    const int position = caret.position();
+    const auto wordCharacter = [](QChar c) { return c.isLetterOrNumber() || c.isMark(); };
+    return (position > 0 && wordCharacter(document->characterAt(position - 1))) ||
+           wordCharacter(document->characterAt(position));
+}
+
 } // namespace
 
 QTextCharFormat TextAttributes::format() const {
@@ -45,7 +54,8 @@ void TextAttributes::merge(const QTextCharFormat& change) {
         return;
     }
     QTextCursor word = cursor;
-    word.select(QTextCursor::WordUnderCursor);
+    if (touchesWord(cursor))
+        word.select(QTextCursor::WordUnderCursor);
     if (!word.hasSelection()) {
         // No word at the caret: what is typed next takes the format.
         m_editor->mergeCurrentCharFormat(change);

@@ -183,6 +183,11 @@ private Q_SLOTS:
             QCOMPARE(b->isCheckable(), row.toggle);
             QVERIFY(!b->accessibleName().isEmpty());
         }
+        // At the window's restored width with a wider tree, nothing overflows.
+        s.form->setTreePanelWidth(250);
+        for (QAction* a : s.form->ToolBar2->actions())
+            if (!a->isSeparator())
+                QTRY_VERIFY(s.form->ToolBar2->widgetForAction(a)->isVisible());
         QCOMPARE(s.fontBox()->width(), 104);
         QCOMPARE(s.fontBox()->toolTip(), QStringLiteral("Yazı Stili "));
         QCOMPARE(s.fontBox()->statusTip(), QStringLiteral("Yazı stili seç"));
