@@ -93,12 +93,12 @@ struct Scene {
 
 Scene& sceneFor(qsizetype bytes) {
     static std::map<qsizetype, std::unique_ptr<Scene>> scenes;
-    auto& scene = scenes[bytes];
-    if (!scene) {
+    // One page at a time: the previous one goes before the next is built.
+    if (!scenes.count(bytes)) {
         scenes.clear();
-        scene = std::make_unique<Scene>(bytes);
+        scenes[bytes] = std::make_unique<Scene>(bytes);
     }
-    return *scene;
+    return *scenes[bytes];
 }
 
 // Moves the caret one paragraph down or up (turning at the page's ends)
