@@ -48,7 +48,7 @@ double median(std::vector<double> values) {
 
 struct Book {
     QString name;
-    bench::BookSpec spec;
+    bench::BookPlan plan;
 };
 
 QString pristineFolder(const Book& book) {
@@ -68,7 +68,7 @@ void ensureBook(const Book& book) {
     std::fprintf(stderr, "writing %s ...\n", qPrintable(book.name));
     QElapsedTimer timer;
     timer.start();
-    bench::makeBook(folder, book.spec);
+    bench::makeBook(folder, book.plan);
     QFile(stamp).open(QIODevice::WriteOnly);
     std::fprintf(stderr, "  %.1f s, %.0f MB\n", timer.elapsed() / 1000.0,
                  QFileInfo(QDir(folder).filePath(QStringLiteral("Data.mdb"))).size() / 1e6);
@@ -187,10 +187,10 @@ double openMs(const QString& file, const QString& password) {
 
 void keyDerivation() {
     const QString folder = QDir(root).filePath(QStringLiteral("key"));
-    bench::BookSpec spec;
-    spec.pages = 10;
-    spec.namesIndex = false;
-    bench::makeBook(folder + QStringLiteral("/enc"), spec);
+    bench::BookPlan plan;
+    plan.pages = 10;
+    plan.namesIndex = false;
+    bench::makeBook(folder + QStringLiteral("/enc"), plan);
     const QString encrypted = folder + QStringLiteral("/enc/Data.mdb");
     // The same pages without a password.
     const QString plain = folder + QStringLiteral("/plain.db");
@@ -232,12 +232,12 @@ int main(int argc, char** argv) {
     binDir = QCoreApplication::applicationDirPath();
 
     const auto plain = [](int pages, int bytes, bench::BookShape shape = bench::BookShape::Spread) {
-        bench::BookSpec spec;
-        spec.pages = pages;
-        spec.pageBytes = bytes;
-        spec.shape = shape;
-        spec.namesIndex = false;
-        return spec;
+        bench::BookPlan plan;
+        plan.pages = pages;
+        plan.pageBytes = bytes;
+        plan.shape = shape;
+        plan.namesIndex = false;
+        return plan;
     };
     std::vector<Book> startBooks = {
         {QStringLiteral("plain-1k"), plain(1000, 4096)},
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         startBooks.push_back({QStringLiteral("plain-100k-40kb"), plain(100000, 40960)});
     Book oneTopic{QStringLiteral("onetopic-100k"), plain(100000, 500, bench::BookShape::OneTopic)};
     Book bigPages{QStringLiteral("bigpages"), plain(20, 4096)};
-    bigPages.spec.bigPages = {100 * 1024, 1024 * 1024, 10 * 1024 * 1024};
+    bigPages.plan.bigPages = {100 * 1024, 1024 * 1024, 10 * 1024 * 1024};
     for (const Book& book : startBooks)
         ensureBook(book);
     ensureBook(oneTopic);
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     double peak1k = 0;
     for (const Book& book : startBooks) {
-        const int firstReps = book.spec.pageBytes > 10000 ? std::min(reps, 3) : reps;
+        const int firstReps = book.plan.pageBytes > 10000 ? std::min(reps, 3) : reps;
         const StartRow row = measureStart(book, firstReps);
         if (peak1k == 0)
             peak1k = row.secondMb;
@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     freshCopy(bigPages);
     runProbe(QStringLiteral("startup_probe"), runFolder(bigPages), {QStringLiteral("--settle")});
     QStringList sizes;
-    for (int bytes : bigPages.spec.bigPages)
+    for (int bytes : bigPages.plan.bigPages)
         sizes << QString::number(bytes);
     const auto pageFigures = runInside(bigPages, QStringList{QStringLiteral("pages")} + sizes);
     std::printf("\n| page (RTF) | tree click to page shown | Qt QTextCursor build + show | "

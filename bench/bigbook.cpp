@@ -119,17 +119,17 @@ private:
     std::unique_ptr<data::SqliteStatement> m_insert;
 };
 
-template <typename Writer> void writePages(Writer& writer, const BookSpec& spec) {
+template <typename Writer> void writePages(Writer& writer, const BookPlan& plan) {
     QRandomGenerator random(20261216);
-    for (int i = 0; i < spec.pages; ++i) {
-        const QString topic = spec.shape == BookShape::OneTopic
+    for (int i = 0; i < plan.pages; ++i) {
+        const QString topic = plan.shape == BookShape::OneTopic
                                   ? QStringLiteral("Tek Konu")
                                   : QStringLiteral("Bölüm %1").arg(i / 50 + 1);
-        const int target = spec.pageBytes > 0 ? spec.pageBytes : 2000 + random.bounded(10000);
+        const int target = plan.pageBytes > 0 ? plan.pageBytes : 2000 + random.bounded(10000);
         writer.addPage(topic, QStringLiteral("Alt konu %1").arg(i + 1),
                        page(random, i + 1, target));
     }
-    for (int bytes : spec.bigPages)
+    for (int bytes : plan.bigPages)
         writer.addPage(QStringLiteral("Büyük sayfalar"), bigPageName(bytes),
                        page(random, 0, bytes));
     writer.finish();
@@ -145,26 +145,26 @@ QString bigPageName(int bytes) {
     return QStringLiteral("Sayfa %1").arg(bytes);
 }
 
-void makeBook(const QString& folder, const BookSpec& spec) {
+void makeBook(const QString& folder, const BookPlan& plan) {
     QDir().mkpath(folder);
     QFile ini(QDir(folder).filePath(QStringLiteral("Sarmalkent.ini")));
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[Veritabani]\nSifre=" + bigBookPassword().toUtf8() + "\n");
     const QString file = QDir(folder).filePath(QStringLiteral("Data.mdb"));
-    if (spec.namesIndex) {
+    if (plan.namesIndex) {
         data::BookWriter writer(file, bigBookPassword());
-        writePages(writer, spec);
+        writePages(writer, plan);
     } else {
         PlainWriter writer(file, bigBookPassword());
-        writePages(writer, spec);
+        writePages(writer, plan);
     }
 }
 
 void makeBigBook(const QString& folder, int pages, BookShape shape) {
-    BookSpec spec;
-    spec.pages = pages;
-    spec.shape = shape;
-    makeBook(folder, spec);
+    BookPlan plan;
+    plan.pages = pages;
+    plan.shape = shape;
+    makeBook(folder, plan);
 }
 
 } // namespace bench

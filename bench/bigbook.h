@@ -11,7 +11,7 @@ enum class BookShape {
 };
 
 // What a generated book holds.
-struct BookSpec {
+struct BookPlan {
     int pages = 1000;
     BookShape shape = BookShape::Spread;
     // 0: pages of realistic size (2 to 12 KB); otherwise each page is about
@@ -28,7 +28,7 @@ struct BookSpec {
 // Writes the book into folder/Data.mdb, with a Sarmalkent.ini holding its
 // database password. Pages are RTF: headings, formatted runs, bullets,
 // Turkish text.
-void makeBook(const QString& folder, const BookSpec& spec);
+void makeBook(const QString& folder, const BookPlan& plan);
 
 // The older form: realistic pages, with our names index.
 void makeBigBook(const QString& folder, int pages, BookShape shape);
