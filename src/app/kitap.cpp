@@ -123,7 +123,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     openBook();
     createFindCommands();
     createParagraphCommand();
-    fillTree();
+    // A page that cannot be read is reported; the window still opens, with
+    // the tree as far as it was filled and an empty editor.
+    platform::runGuarded([this] { fillTree(); });
+    syncPageSource();
     UpdateActions();
 }
 
@@ -765,9 +768,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     // An error raised by the close handling is reported and keeps the
     // window open.
-    const bool closing = platform::runGuarded([this] {
+    bool closing = false;
+    platform::runGuarded([this, &closing] {
         SaveViewSettings();
-        FormClose();
+        closing = FormClose();
     });
     if (closing)
         event->accept();

@@ -196,7 +196,8 @@ private:
     void createEditorMenu();
     void FormShow();
     void FormActivate();
-    void FormClose();
+    // Asks what to do with a page being edited; false keeps the window open.
+    bool FormClose();
 
     // Settings dialog and About box commands (settings/, about/).
     void createSettingsCommands();
@@ -215,6 +216,7 @@ private:
     // Book (book/kitap_book.cpp).
     void openBook();
     void fillTree();
+    void syncPageSource();
     void selectNode(QTreeWidgetItem* node);
     void selectShownPage();
     void TreeView1SelectionChange();

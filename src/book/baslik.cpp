@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 TFrmBaslik* FrmBaslik = nullptr;
 
 namespace {
@@ -155,9 +157,10 @@ void TFrmBaslik::IdleUpdate() {
 
 void TFrmBaslik::BtnYeni1Click() {
     DBEdit1->setFocus();
-    if (pendingIsStored() && refuseDuplicate())
+    if (!settlePending())
         return;
     m_table->insert();
+    m_carriedTopic.clear();
 }
 
 void TFrmBaslik::BtnYeni2Click() {
@@ -166,23 +169,50 @@ void TFrmBaslik::BtnYeni2Click() {
     if (DBEdit1->text().isEmpty())
         throw platform::Error(QStringLiteral("Alt konu eklemek için önce bir konu adı girin"));
     DBEdit2->setFocus();
+    // The carrier takes the topic whole, however long a name the book holds.
+    Edit1->setMaxLength(std::max(Edit1->maxLength(), int(DBEdit1->text().size())));
     Edit1->setText(DBEdit1->text());
-    if (pendingIsStored() && refuseDuplicate())
+    if (!settlePending())
         return;
     m_table->insert();
     // Marked as typed, so that the topic is written into the new record.
     DBEdit1->setModifiedText(Edit1->text());
+    m_carriedTopic = Edit1->text();
 }
 
 void TFrmBaslik::BtnKaydetClick() {
-    if (DBEdit1->text().isEmpty() || DBEdit2->text().isEmpty()) {
-        platform::messageDlg(QStringLiteral("Konu ve Alt Konu bölümleri boş olamaz !"),
-                             platform::MsgDlgType::Custom, platform::mbOK);
-        return;
-    }
-    if (refuseDuplicate())
+    if (refuseIncomplete(true) || refuseDuplicate())
         return;
     m_table->post();
+}
+
+// Starting a new record would store the pending one. No page without both
+// names is ever stored: a pending record the user gave no name of their own
+// (both boxes empty, or only the topic that "Yeni alt konu" carried over) is
+// dropped; one with a single name missing stays pending with the message,
+// as for "Kaydet". Returns whether the new record may start.
+bool TFrmBaslik::settlePending() {
+    if (!pendingIsStored())
+        return true;
+    const bool untouched = DBEdit2->text().isEmpty() &&
+                           (DBEdit1->text().isEmpty() || DBEdit1->text() == m_carriedTopic);
+    if (untouched) {
+        m_table->cancel();
+        return true;
+    }
+    return !refuseIncomplete(false) && !refuseDuplicate();
+}
+
+// Refuses a record with an empty name; with bothNeeded false, only one with
+// exactly one name missing (a record with none is the caller's to drop).
+bool TFrmBaslik::refuseIncomplete(bool bothNeeded) {
+    const bool noTopic = DBEdit1->text().isEmpty();
+    const bool noSubtopic = DBEdit2->text().isEmpty();
+    if (bothNeeded ? !(noTopic || noSubtopic) : noTopic == noSubtopic)
+        return false;
+    platform::messageDlg(QStringLiteral("Konu ve Alt Konu bölümleri boş olamaz !"),
+                         platform::MsgDlgType::Custom, platform::mbOK);
+    return true;
 }
 
 void TFrmBaslik::BtnIptalClick() {
@@ -225,6 +255,7 @@ void TFrmBaslik::done(int result) {
 
 void TFrmBaslik::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    m_carriedTopic.clear();
     DBEdit1->setFocus();
 }
 

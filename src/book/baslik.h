@@ -53,8 +53,12 @@ private:
     void createControls();
     bool refuseDuplicate();
     bool pendingIsStored() const;
+    bool settlePending();
+    bool refuseIncomplete(bool bothNeeded);
 
     data::BookTable* m_table;
+    // The topic "Yeni alt konu" carried into the pending record.
+    QString m_carriedTopic;
     QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

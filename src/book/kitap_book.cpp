@@ -255,6 +255,18 @@ void TForm1::Table1AfterPost() {
 
 void TForm1::Table1AfterDelete() {
     DeleteTreePath(TreeView1, PathList, 0);
+    syncPageSource();
+}
+
+// The editor and the record commands work on the page whose node is
+// selected. With none (an empty book, the last page deleted) there is nothing
+// to edit: the editor stays empty and read-only until "Yeni" makes a page.
+void TForm1::syncPageSource() {
+    const QTreeWidgetItem* current = TreeView1->currentItem();
+    const bool onPage = current && current->data(0, Qt::UserRole).isValid() && Table1->active() &&
+                        Table1->recordCount() > 0;
+    if (!onPage)
+        DataSource1->setEnabled(false);
 }
 
 void TForm1::Table1AfterScroll() {
@@ -272,6 +284,9 @@ void TForm1::Table1AfterScroll() {
 }
 
 void TForm1::BtnSilClick() {
+    // Nothing to delete (the book closed or empty, or read-only): say so
+    // before asking anything.
+    Table1->checkCanRemove();
     QString name = Table1->fieldText(QStringLiteral("Altkonu"));
     name.replace(QLatin1Char('\''), QStringLiteral("''"));
     const QString question =
@@ -294,20 +309,26 @@ void TForm1::BtnYeniClick() {
 
 void TForm1::UpdateActions() {
     const bool open = Table1->active() && Table1->canModify();
-    DataSetEdit1->setEnabled(open && Table1->state() == data::TableState::Browse);
+    DataSetEdit1->setEnabled(open && Table1->state() == data::TableState::Browse &&
+                             Table1->recordCount() > 0);
     DataSetPost1->setEnabled(open && Table1->isEditing());
     BtnDuzen->setEnabled(DataSetEdit1->isEnabled());
     BtnKaydet->setEnabled(DataSetPost1->isEnabled());
 }
 
-void TForm1::FormClose() {
+bool TForm1::FormClose() {
     if (!Table1->isEditing())
-        return;
+        return true;
     const int answer =
         platform::plainMessageBox(QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"),
                                   QStringLiteral("Dikkat !"), platform::mbYes | platform::mbNo);
+    // Esc or the box's close button decides nothing: the window stays open
+    // with the page still being edited. Only "Hayır" throws the work away.
     if (answer == platform::mbYes)
         Table1->post();
-    else
+    else if (answer == platform::mbNo)
         Table1->cancel();
+    else
+        return false;
+    return true;
 }

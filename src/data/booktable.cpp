@@ -396,6 +396,26 @@ void BookTable::raiseConflict() const {
                        "değişiklikleri tekrar yapın."));
 }
 
+// A name longer than the limit is refused when it was typed; one that the
+// book already holds (this page's own, or a topic of other pages that a new
+// subtopic joins) is kept as it is.
+void BookTable::checkNameLengths(const QString& konu, const QString& altkonu) const {
+    const bool inserting = m_state == TableState::Insert;
+    const auto known = [&](int field, const QString& name) {
+        if (name.size() <= NameLimit)
+            return true;
+        if (!inserting && m_original[field].toString() == name)
+            return true;
+        if (field != Konu)
+            return false;
+        return std::any_of(m_records.begin(), m_records.end(),
+                           [&](const Entry& entry) { return entry.konu == name; });
+    };
+    if (!known(Konu, konu) || !known(Altkonu, altkonu))
+        throw platform::Error(
+            QStringLiteral("Konu ve alt konu adları en çok %1 karakter olabilir.").arg(NameLimit));
+}
+
 void BookTable::post() {
     checkActive();
     if (!isEditing())
@@ -403,6 +423,7 @@ void BookTable::post() {
     updateRecord();
     const QString konu = m_buffer[Konu].toString();
     const QString altkonu = m_buffer[Altkonu].toString();
+    checkNameLengths(konu, altkonu);
     const QVariant aciklama =
         m_buffer[Aciklama].isNull() ? QVariant() : QVariant(m_buffer[Aciklama].toByteArray());
     if (m_state == TableState::Insert) {
@@ -459,15 +480,21 @@ void BookTable::cancel() {
         Q_EMIT afterScroll();
 }
 
-void BookTable::remove() {
+void BookTable::checkCanRemove() const {
     checkActive();
+    if (m_state == TableState::Insert)
+        return;
+    if (m_records.empty())
+        throw platform::Error(QStringLiteral("Kitapta hiç sayfa yok; silinecek kayıt bulunamadı."));
+    requireWritable();
+}
+
+void BookTable::remove() {
+    checkCanRemove();
     if (m_state == TableState::Insert) {
         cancel();
         return;
     }
-    if (m_records.empty())
-        throw platform::Error(QStringLiteral("Kitapta hiç sayfa yok; silinecek kayıt bulunamadı."));
-    requireWritable();
     // Pending changes of a page that is about to go are dropped, so that the
     // page is named by what is stored.
     cancel();

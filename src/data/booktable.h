@@ -74,6 +74,13 @@ public:
     void post();
     void cancel();
     void remove();
+    // Throws what remove() would throw before it changes anything (the book
+    // is closed, holds no page, or is read-only), so a caller can report it
+    // before asking the user.
+    void checkCanRemove() const;
+    // Names are stored with at most this many characters (the old book
+    // format's limit); longer names already in a book are kept as they are.
+    static constexpr int NameLimit = 255;
 
     // Field access by name: "Konu", "Altkonu", "Aciklama".
     QVariant fieldValue(const QString& name) const;
@@ -118,6 +125,7 @@ private:
     enum Field { Konu, Altkonu, Aciklama, FieldCount };
 
     void checkActive() const;
+    void checkNameLengths(const QString& konu, const QString& altkonu) const;
     void requireWritable() const;
     void ensureLoaded() const;
     void moveTo(int index);

@@ -3,6 +3,8 @@
 #include "data/booktable.h"
 #include "platform/guard.h"
 
+#include <algorithm>
+
 namespace data {
 
 DBEdit::DBEdit(const QString& fieldName, QWidget* parent) : QLineEdit(parent), m_link(fieldName) {
@@ -11,6 +13,15 @@ DBEdit::DBEdit(const QString& fieldName, QWidget* parent) : QLineEdit(parent), m
     m_link.onStateChanged = [this] { setReadOnly(!m_link.canModify()); };
     connect(this, &QLineEdit::textEdited, this, platform::guarded([this] { edited(); }));
     setReadOnly(true);
+    setMaxLength(BookTable::NameLimit);
+}
+
+// The box takes at most the book's name limit when typed into, but shows a
+// longer name that the book already holds whole, so that it is stored back
+// unchanged.
+void DBEdit::showText(const QString& value) {
+    setMaxLength(std::max<int>(BookTable::NameLimit, int(value.size())));
+    setText(value);
 }
 
 void DBEdit::setDataSource(DataSource* source) {
@@ -23,7 +34,7 @@ void DBEdit::loadField() {
     m_dirty = false;
     const QString value = m_link.active() ? m_link.fieldValue().toString() : QString();
     if (value != text())
-        setText(value);
+        showText(value);
 }
 
 void DBEdit::edited() {
@@ -34,14 +45,14 @@ void DBEdit::edited() {
     if (!m_link.editing())
         m_link.edit();
     if (text() != typed) {
-        setText(typed);
+        showText(typed);
         setCursorPosition(position);
     }
     m_dirty = true;
 }
 
 void DBEdit::setModifiedText(const QString& value) {
-    setText(value);
+    showText(value);
     edited();
 }
 

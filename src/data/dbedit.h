@@ -25,6 +25,7 @@ protected:
 
 private:
     void loadField();
+    void showText(const QString& value);
     void edited();
 
     DataLink m_link;

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
@@ -86,8 +88,12 @@ QMessageBox::Icon iconOf(MsgDlgType type) {
 }
 
 // The answer when the box is closed without a button: Cancel when offered,
-// else No, else OK.
-int closeAnswer(MsgDlgButtons buttons) {
+// else No, else OK. A plain question (no OK button) closed with Esc or its
+// close button answers Cancel even without a Cancel button: closing it
+// decides nothing.
+int closeAnswer(MsgDlgButtons buttons, bool plain = false) {
+    if (plain && !(buttons & mbOK))
+        return mbCancel;
     if (buttons & mbCancel)
         return mbCancel;
     if (buttons & mbNo)
@@ -103,11 +109,34 @@ int defaultButton(MsgDlgButtons buttons) {
     return 0;
 }
 
+// A box that Esc and its close button end with no button clicked when none
+// of its buttons is the answer for closing (QMessageBox would ignore both).
+class DismissableBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!escapeButton() && event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!escapeButton()) {
+            QDialog::closeEvent(event);
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
 // Records the box and takes a queued test answer when there is one.
 bool takeAnswer(const ShownMessage& message, int* answer) {
     shown().append(message);
     if (answers().isEmpty() && unattended()) {
-        *answer = closeAnswer(message.buttons);
+        *answer = closeAnswer(message.buttons, message.plain);
         return true;
     }
     if (answers().isEmpty())
@@ -121,8 +150,8 @@ int runBox(const ShownMessage& message, QMessageBox::Icon icon,
     int answer = 0;
     if (takeAnswer(message, &answer))
         return answer;
-    QMessageBox box(icon, message.caption, message.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    DismissableBox box(icon, message.caption, message.text, QMessageBox::NoButton,
+                       QApplication::activeWindow());
     QList<std::pair<QAbstractButton*, int>> map;
     for (const auto& [button, text] : texts) {
         QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
@@ -133,14 +162,14 @@ int runBox(const ShownMessage& message, QMessageBox::Icon icon,
         map.append({widget, button});
         if (button == defaultButton(message.buttons))
             box.setDefaultButton(qobject_cast<QPushButton*>(widget));
-        if (button == closeAnswer(message.buttons))
+        if (button == closeAnswer(message.buttons, message.plain))
             box.setEscapeButton(widget);
     }
     box.exec();
     for (const auto& [widget, button] : map)
         if (widget == box.clickedButton())
             return button;
-    return closeAnswer(message.buttons);
+    return closeAnswer(message.buttons, message.plain);
 }
 
 } // namespace

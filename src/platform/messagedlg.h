@@ -34,7 +34,9 @@ using MsgDlgButtons = int;
 int messageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons);
 
 // A plain system box: given caption, no icon, system Yes/No etc. Used only for
-// the save question at closing.
+// the save question at closing. Closing it with Esc or its close button
+// answers mbCancel (when it has no OK button), so that only a chosen button
+// decides.
 int plainMessageBox(const QString& text, const QString& caption, MsgDlgButtons buttons);
 
 // The general error report's box: the given caption, the error icon and

@@ -120,6 +120,31 @@ private Q_SLOTS:
         QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
     }
 
+    // The first page cannot be read (the file is damaged where that page
+    // lies): the error is reported, the window still opens with the tree
+    // and an empty editor, and the program runs on.
+    void unreadableFirstPageIsReportedAndStartGoesOn() {
+        Workspace ws(password);
+        QByteArray big;
+        for (int i = 0; big.size() < 200000; ++i)
+            big += "satir " + QByteArray::number(i) + ' ';
+        ws.makeBook({{"Giriş", "Bozuk", testsupport::rtfPage(QString::fromLatin1(big))},
+                     {"Giriş", "Sağlam", testsupport::rtfPage("iki")}});
+        {
+            QFile file(ws.bookPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 150000);
+            file.seek(file.size() / 3);
+            file.write(QByteArray(8192, '\x5a'));
+        }
+        WriteProtectionActive(false);
+        User user({});
+        QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QVERIFY(user.mainWindowSeen);
+        QVERIFY(!platform::shownMessages().isEmpty());
+        QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+    }
+
     void refusedGateEndsWithoutWriting() {
         Workspace ws(password);
         ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});

@@ -465,6 +465,91 @@ private Q_SLOTS:
         QVERIFY(storedPairs(s.ws).contains(Pair("Giriş", subtopic + "2")));
     }
 
+    // No click path of the dialog stores a page without both names. Each
+    // step: a button, or "topic:" / "sub:" text typed into that box.
+    void namelessPagesAreNeverStored_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<Pair>>("added");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("topic, then new subtopic, then its name")
+            << QStringList{"BtnYeni1",    "topic:Tarih", "BtnYeni2",
+                           "sub:Osmanli", "BtnKaydet",   "BtnIptal"}
+            << QList<Pair>{{"Tarih", "Osmanli"}} << 1;
+        QTest::newRow("new subtopic, then new topic, then close")
+            << QStringList{"BtnYeni2", "BtnYeni1", "BtnIptal"} << QList<Pair>{} << 0;
+        QTest::newRow("the same twice")
+            << QStringList{"BtnYeni2", "BtnYeni1", "BtnIptal", "BtnYeni2", "BtnYeni1", "BtnIptal"}
+            << QList<Pair>{} << 0;
+        QTest::newRow("new subtopic twice")
+            << QStringList{"BtnYeni2", "BtnYeni2", "sub:Ek", "BtnKaydet"}
+            << QList<Pair>{{"Giriş", "Ek"}} << 0;
+        QTest::newRow("topic only, then new topic")
+            << QStringList{"BtnYeni1", "topic:Tarih", "BtnYeni1", "BtnIptal"} << QList<Pair>{} << 1;
+        QTest::newRow("subtopic emptied, then new topic")
+            << QStringList{"sub:", "BtnYeni1", "BtnIptal"} << QList<Pair>{} << 1;
+    }
+
+    void namelessPagesAreNeverStored() {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<Pair>, added);
+        QFETCH(int, messages);
+        Scene s;
+        s.show();
+        for (const QString& step : steps) {
+            if (step.startsWith("topic:"))
+                retype(s.topic(), step.mid(6));
+            else if (step.startsWith("sub:"))
+                retype(s.subtopic(), step.mid(4));
+            else if (step == "BtnIptal" && !s.dialog->isVisible())
+                continue;
+            else
+                click(*s.dialog, step.toLatin1().constData());
+            idle();
+            if (step == "BtnIptal")
+                s.show();
+        }
+        s.dialog->close();
+        QList<Pair> stored = storedPairs(s.ws);
+        QCOMPARE(stored, fixturePairs() + added);
+        for (const QString& line : treeLines(*s.form))
+            QVERIFY2(!line.endsWith('/') && !line.isEmpty(), qPrintable(line));
+        QCOMPARE(platform::shownMessages().size(), messages);
+        for (const platform::ShownMessage& box : platform::shownMessages())
+            QCOMPARE(box.text, QStringLiteral("Konu ve Alt Konu bölümleri boş olamaz !"));
+    }
+
+    // The boxes take at most 255 characters when typed into; a longer name
+    // the book already holds is shown, carried and stored back whole.
+    void namesAreLimitedButLongStoredNamesKept() {
+        const QString longTopic = QString(300, QLatin1Char('k'));
+        Workspace ws{password};
+        ws.makeBook({{longTopic, "Eski", testsupport::rtfPage("bir")}});
+        TForm1 form;
+        TFrmBaslik dialog(form.Table1);
+        FrmBaslik = &dialog;
+        form.show();
+        dialog.show();
+        idle();
+        auto* topic = box(dialog, "DBEdit1");
+        auto* subtopic = box(dialog, "DBEdit2");
+        QCOMPARE(topic->text(), longTopic);
+        click(dialog, "BtnYeni2");
+        QCOMPARE(topic->text(), longTopic);
+        type(subtopic, "Yeni");
+        click(dialog, "BtnKaydet");
+        QCOMPARE(storedPairs(ws), (QList<Pair>{{longTopic, "Eski"}, {longTopic, "Yeni"}}));
+
+        click(dialog, "BtnYeni1");
+        type(topic, QString(300, QLatin1Char('t')));
+        QCOMPARE(topic->text().size(), data::BookTable::NameLimit);
+        type(subtopic, "Alt");
+        click(dialog, "BtnKaydet");
+        QCOMPARE(storedPairs(ws).size(), 3);
+        QCOMPARE(storedPairs(ws).last(), Pair(QString(255, QLatin1Char('t')), "Alt"));
+        QVERIFY(platform::shownMessages().isEmpty());
+        dialog.close();
+    }
+
     void aNewSubtopicNeedsATopic() {
         Scene s;
         s.show();

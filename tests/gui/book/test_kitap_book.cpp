@@ -268,7 +268,8 @@ private Q_SLOTS:
         TForm1 form;
         QCOMPARE(tree(form)->topLevelItemCount(), 0);
         QCOMPARE(panel(form, 0), QString());
-        QVERIFY(form.DataSource1->enabled());
+        // No page: nothing to edit until "Yeni" makes one.
+        QVERIFY(!form.DataSource1->enabled());
         form.Table1->insert();
         QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 0 konu - Gösterilen  -1."));
     }

@@ -11,8 +11,14 @@
 #include "platform/messagedlg.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
 
 using testsupport::Page;
 using testsupport::Workspace;
@@ -111,6 +117,50 @@ QByteArray storedPage(const Workspace& ws, const QString& subtopic) {
             return table.fieldValue("Aciklama").toByteArray();
     return QByteArray("<missing>");
 }
+
+// Every invariant of the window after a step of a user path: one node is
+// highlighted and it is the current one; a page node shows its own page and
+// is the table's record; a topic node leaves nothing to edit.
+void checkConsistent(TForm1& form, const QString& step) {
+    QTreeWidgetItem* current = tree(form)->currentItem();
+    QVERIFY2(current, qPrintable(step));
+    QCOMPARE(highlighted(form), pathOf(current));
+    const QVariant data = current->data(0, Qt::UserRole);
+    QVERIFY2(form.DataSource1->enabled() == data.isValid(), qPrintable(step));
+    if (data.isValid()) {
+        QCOMPARE(form.Table1->bookmark(), data.toLongLong());
+        QCOMPARE(form.Table1->fieldText("Altkonu"), current->text(0));
+        QCOMPARE(panel(form, 1), QString::number(form.Table1->recNo()));
+    }
+}
+
+// Dismisses the next message box with a real Esc key press, or with its
+// close button, once it is shown; records its text.
+class BoxDismisser : public QObject {
+public:
+    explicit BoxDismisser(bool withEsc) : m_withEsc(withEsc) {
+        platform::setUnattended(false);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(10);
+    }
+    ~BoxDismisser() override { platform::setUnattended(true); }
+    QString text;
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        m_timer.stop();
+        text = box->text();
+        if (m_withEsc)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    }
+    bool m_withEsc;
+    QTimer m_timer;
+};
 
 // The window shown, with room for every node of the small fixture.
 struct Shown {
@@ -286,6 +336,139 @@ private Q_SLOTS:
         QCOMPARE(highlighted(form), QStringLiteral("Biçim/Kalın"));
         QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
         QVERIFY(form.DataSource1->enabled());
+    }
+
+    // Esc, or the close button of the question "Değişiklikleri kaydetmek
+    // istiyor musunuz?", cancels the closing: the window stays open with the
+    // page still being edited. Esc is also the window's close key, so a
+    // double Esc must not throw the page away.
+    void escOnTheCloseQuestionKeepsEditing_data() {
+        QTest::addColumn<bool>("withEsc");
+        QTest::newRow("Esc twice") << true;
+        QTest::newRow("close button") << false;
+    }
+    void escOnTheCloseQuestionKeepsEditing() {
+        QFETCH(bool, withEsc);
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        typeInEditor(form, "Kalsin ");
+        {
+            BoxDismisser dismisser(withEsc);
+            if (withEsc)
+                QTest::keyClick(editor(form), Qt::Key_Escape);
+            else
+                form.close();
+            QCOMPARE(dismisser.text, QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
+        }
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.Table1->state(), data::TableState::Edit);
+        QVERIFY(editor(form)->toPlainText().contains("Kalsin "));
+        QVERIFY(!storedPage(s.ws, "Hoş Geldiniz").contains("Kalsin "));
+
+        // Only "Hayır" throws the page away.
+        platform::setNextAnswer(platform::mbNo);
+        QVERIFY(form.close());
+        QVERIFY(!storedPage(s.ws, "Hoş Geldiniz").contains("Kalsin "));
+    }
+
+    // A whole walk by mouse and keyboard while editing; after every step the
+    // window is consistent, and at the end every typed text is stored.
+    void walkWhileEditing() {
+        Shown s(fixturePages());
+        TForm1& form = *s.form;
+        QMap<QString, QStringList> typed;
+        int mark = 0;
+        const auto typeHere = [&] {
+            QTreeWidgetItem* current = tree(form)->currentItem();
+            if (!current || !current->data(0, Qt::UserRole).isValid())
+                return;
+            const QString text = QStringLiteral("Yurume%1 ").arg(++mark);
+            typeInEditor(form, text);
+            typed[current->text(0)] << text.trimmed();
+        };
+        const QScrollBar* bar = tree(form)->verticalScrollBar();
+        const auto step = [&](const QString& name, const std::function<void()>& action) {
+            const int scroll = bar->value();
+            action();
+            checkConsistent(form, name);
+            QVERIFY2(qAbs(bar->value() - scroll) <= 1, qPrintable(name));
+        };
+
+        step("click a page", [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
+        typeHere();
+        step("click its topic", [&] { clickNode(form, node(form, "Giriş")); });
+        step("click the page again", [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
+        typeHere();
+        step("click the topic again", [&] { clickNode(form, node(form, "Giriş")); });
+        step("Down from the topic", [&] { key(form, Qt::Key_Down); });
+        typeHere();
+        step("click another page", [&] { clickNode(form, node(form, "Biçim", "Kalın")); });
+        typeHere();
+        for (Qt::Key k : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
+            step(QStringLiteral("arrow key %1").arg(int(k)), [&] { key(form, k); });
+            typeHere();
+            tree(form)->setFocus();
+        }
+        step("collapse", [&] { clickArrow(form, node(form, "Giriş")); });
+        step("expand", [&] { clickArrow(form, node(form, "Giriş")); });
+        step("click the first page", [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
+        typeHere();
+        {
+            BoxDismisser dismisser(true);
+            QTest::keyClick(editor(form), Qt::Key_Escape);
+        }
+        QVERIFY(form.isVisible());
+        checkConsistent(form, "Esc on the close question");
+        platform::setNextAnswer(platform::mbYes);
+        QVERIFY(form.close());
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            for (const QString& text : it.value())
+                QVERIFY2(storedPage(s.ws, it.key()).contains(text.toLatin1()),
+                         qPrintable(it.key() + ": " + text));
+        QVERIFY(mark >= 6);
+        QVERIFY(platform::shownMessages().isEmpty() || platform::shownMessages().last().plain);
+    }
+
+    // With no page in the book there is nothing to edit: the editor is
+    // read-only, "Düzenle" and "Kaydet" are off, typing stores nothing.
+    void anEmptyBookHasNothingToEdit() {
+        Shown s({});
+        TForm1& form = *s.form;
+        platform::Application::instance()->doIdle();
+        QVERIFY(editor(form)->QTextEdit::isReadOnly());
+        QVERIFY(!form.findChild<QAction*>("DataSetEdit1")->isEnabled());
+        QVERIFY(!form.findChild<QAction*>("DataSetPost1")->isEnabled());
+        typeInEditor(form, "Kayip");
+        QCOMPARE(form.Table1->state(), data::TableState::Browse);
+        QVERIFY(form.close());
+        QCOMPARE(form.Table1->recordCount(), 0);
+    }
+
+    // After deleting the last page the same holds.
+    void deletingTheLastPageLeavesNothingToEdit() {
+        Shown s({{"Tek", "Yalnız", testsupport::rtfPage("bes")}});
+        TForm1& form = *s.form;
+        platform::setNextAnswer(platform::mbYes);
+        QTest::mouseClick(form.findChild<QToolButton*>("BtnSil"), Qt::LeftButton);
+        QCOMPARE(form.Table1->recordCount(), 0);
+        platform::Application::instance()->doIdle();
+        QVERIFY(editor(form)->QTextEdit::isReadOnly());
+        QVERIFY(!form.findChild<QAction*>("DataSetEdit1")->isEnabled());
+        typeInEditor(form, "Kayip");
+        QCOMPARE(form.Table1->state(), data::TableState::Browse);
+        QVERIFY(form.close());
+    }
+
+    // "Sil" with the book closed reports it and asks nothing.
+    void deleteWithTheBookClosedReportsFirst() {
+        Workspace ws(password);
+        TForm1 form;
+        form.show();
+        QVERIFY(!form.Table1->active());
+        platform::clearShownMessages();
+        QTest::mouseClick(form.findChild<QToolButton*>("BtnSil"), Qt::LeftButton);
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QVERIFY(platform::shownMessages().first().text.startsWith("Kitap açık değil"));
     }
 };
 

@@ -246,6 +246,56 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(platform::Error, table.remove());
     }
 
+    // A typed name longer than the limit is refused when stored and the
+    // record stays pending; a longer name the book already holds is kept,
+    // also as the topic of a new subtopic.
+    void longNamesAreRefusedUnlessAlreadyStored() {
+        const QString longTopic(300, QLatin1Char('k'));
+        Workspace ws(password);
+        ws.makeBook({{longTopic, "Eski", testsupport::rtfPage("bir")}});
+        data::BookTable table;
+        openBook(table, ws);
+
+        table.edit();
+        table.setFieldValue("Aciklama", testsupport::rtfPage("yeni"));
+        table.post();
+        QCOMPARE(table.fieldText("Konu"), longTopic);
+
+        table.insert();
+        table.setFieldValue("Konu", longTopic);
+        table.setFieldValue("Altkonu", QStringLiteral("Ek"));
+        table.post();
+        QCOMPARE(table.recordCount(), 2);
+
+        for (const auto& [konu, altkonu] :
+             {std::pair{QString(256, QLatin1Char('y')), QStringLiteral("Ek2")},
+              std::pair{QStringLiteral("Kısa"), QString(256, QLatin1Char('z'))}}) {
+            table.insert();
+            table.setFieldValue("Konu", konu);
+            table.setFieldValue("Altkonu", altkonu);
+            QVERIFY_THROWS_EXCEPTION(platform::Error, table.post());
+            QCOMPARE(table.state(), data::TableState::Insert);
+            table.cancel();
+        }
+        table.insert();
+        table.setFieldValue("Konu", QString(255, QLatin1Char('y')));
+        table.setFieldValue("Altkonu", QString(255, QLatin1Char('z')));
+        table.post();
+        QCOMPARE(table.recordCount(), 3);
+    }
+
+    // The check that comes before the delete question: nothing to delete is
+    // reported without changing anything.
+    void checkCanRemoveReportsFirst() {
+        Workspace ws(password);
+        data::BookTable closed;
+        QVERIFY_THROWS_EXCEPTION(platform::Error, closed.checkCanRemove());
+        ws.makeBook({});
+        data::BookTable empty;
+        openBook(empty, ws);
+        QVERIFY_THROWS_EXCEPTION(platform::Error, empty.checkCanRemove());
+    }
+
     void changesByAnotherProgramAreNotOverwritten() {
         Workspace ws(password);
         ws.makeBook(threePages());
