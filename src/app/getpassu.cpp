@@ -1,6 +1,7 @@
 #include "getpassu.h"
 
 #include "app/passwordstore.h"
+#include "platform/guard.h"
 #include "platform/messagedlg.h"
 
 #include <QGuiApplication>
@@ -64,6 +65,9 @@ TGetPassWdFrm::TGetPassWdFrm(QWidget* parent) : QDialog(parent) {
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEchoMode(QLineEdit::Password);
+    // A star for each character typed, as the dialog always showed, in
+    // place of the style's round dot.
+    Edit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     Edit1->setGeometry(8, 40, 225, 21);
     label->setBuddy(Edit1); // a screen reader names the box after the label
 
@@ -72,7 +76,8 @@ TGetPassWdFrm::TGetPassWdFrm(QWidget* parent) : QDialog(parent) {
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(64, 72, 81, 25);
     BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &TGetPassWdFrm::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this,
+            platform::guarded(this, &TGetPassWdFrm::BitBtn1Click));
 
     BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
                               QStringLiteral("İptal"), this);
@@ -96,7 +101,11 @@ void TGetPassWdFrm::BitBtn1Click() {
         accept();
         return;
     }
-    platform::messageDlg(QStringLiteral("Geçersiz şifre."), platform::MsgDlgType::Error,
-                         platform::mbOK);
+    // A broken record matches nothing: say how to get rid of it instead of
+    // letting the user try passwords for ever.
+    const QString text = passwordstore::isUnusableRecord(m_record)
+                             ? passwordstore::unusableRecordAdvice()
+                             : QStringLiteral("Geçersiz şifre.");
+    platform::messageDlg(text, platform::MsgDlgType::Error, platform::mbOK);
     Edit1->setFocus();
 }

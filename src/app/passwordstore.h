@@ -21,6 +21,12 @@ bool MatchPassword(const QString& typed, const QString& record);
 bool CheckPassword(bool atStartup);
 
 namespace passwordstore {
+// True for a record that claims the digest form but is not one this program
+// checks (malformed, or with a cost out of bounds): no password matches it.
+bool isUnusableRecord(const QString& record);
+// What the user can do about such a record: which file, section and key to
+// remove. Never contains the record.
+QString unusableRecordAdvice();
 // Tests use the cheapest Argon2id cost so that hashing is fast.
 void setFastHashingForTests(bool fast);
 // The file the store reads and writes (win.ini, unless a test points elsewhere).

@@ -204,7 +204,7 @@ void BookTable::close() {
     m_modified = false;
     m_loaded = false;
     for (auto& v : m_original)
-        v = QVariant();
+        v = SqliteValue();
     for (auto& v : m_buffer)
         v = QVariant();
     notifyStateChanged();
@@ -315,17 +315,26 @@ void BookTable::ensureLoaded() const {
     row.bind(1, entry.rowid);
     if (row.step()) {
         for (int f = 0; f < FieldCount; ++f)
-            m_original[f] = row.columnValue(f);
+            m_original[f] = row.columnStored(f);
     } else {
         // Removed by another program: show what we knew; a post or delete
         // will report the conflict.
-        m_original[Konu] = entry.konu;
-        m_original[Altkonu] = entry.altkonu;
-        m_original[Aciklama] = QVariant();
+        m_original[Konu] = SqliteValue::of(entry.konu);
+        m_original[Altkonu] = SqliteValue::of(entry.altkonu);
+        m_original[Aciklama] = SqliteValue();
     }
     for (int f = 0; f < FieldCount; ++f)
-        m_buffer[f] = m_original[f];
+        m_buffer[f] = shown(f, m_original[f]);
     m_loaded = true;
+}
+
+// A page reaches the editor as the bytes stored, also when it was stored as
+// TEXT: the RTF reader works on bytes, and a page of another tool may hold
+// bytes that are not UTF-8 (Windows code page text).
+QVariant BookTable::shown(int field, const SqliteValue& value) {
+    if (field == Aciklama && value.type == SqliteValue::Text)
+        return QVariant(value.bytes);
+    return value.toVariant();
 }
 
 int BookTable::fieldIndex(const QString& name) {
@@ -426,12 +435,20 @@ void BookTable::post() {
     checkNameLengths(konu, altkonu);
     const QVariant aciklama =
         m_buffer[Aciklama].isNull() ? QVariant() : QVariant(m_buffer[Aciklama].toByteArray());
+    SqliteValue stored[FieldCount] = {SqliteValue::of(konu), SqliteValue::of(altkonu),
+                                      SqliteValue::of(aciklama)};
+    if (m_state == TableState::Edit) {
+        // A field left as it was read is written back exactly as stored, so
+        // that a name or page in another encoding is not re-encoded.
+        for (int f = 0; f < FieldCount; ++f)
+            if (m_buffer[f] == shown(f, m_original[f]))
+                stored[f] = m_original[f];
+    }
     if (m_state == TableState::Insert) {
         SqliteStatement insert(m_db,
                                "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
-        insert.bind(1, konu);
-        insert.bind(2, altkonu);
-        insert.bind(3, aciklama);
+        for (int f = 0; f < FieldCount; ++f)
+            insert.bind(1 + f, stored[f]);
         insert.step();
         m_records.push_back({m_db.lastInsertRowId(), konu, altkonu});
         m_indexValid = false;
@@ -440,10 +457,11 @@ void BookTable::post() {
         SqliteStatement update(m_db, "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, Aciklama = ? "
                                      "WHERE rowid = ? AND Konu IS ? AND Altkonu IS ? AND "
                                      "Aciklama IS ?");
-        update.bind(1, konu);
-        update.bind(2, altkonu);
-        update.bind(3, aciklama);
+        for (int f = 0; f < FieldCount; ++f)
+            update.bind(1 + f, stored[f]);
         update.bind(4, m_records[size_t(m_current)].rowid);
+        // The row must still hold exactly what was read: same storage
+        // classes, same bytes.
         for (int f = 0; f < FieldCount; ++f)
             update.bind(5 + f, m_original[f]);
         update.step();
@@ -453,11 +471,10 @@ void BookTable::post() {
         entry.konu = konu;
         entry.altkonu = altkonu;
     }
-    m_original[Konu] = konu;
-    m_original[Altkonu] = altkonu;
-    m_original[Aciklama] = aciklama;
-    for (int f = 0; f < FieldCount; ++f)
-        m_buffer[f] = m_original[f];
+    for (int f = 0; f < FieldCount; ++f) {
+        m_original[f] = stored[f];
+        m_buffer[f] = shown(f, m_original[f]);
+    }
     m_loaded = true;
     m_eof = false;
     m_state = TableState::Browse;

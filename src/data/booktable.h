@@ -135,6 +135,7 @@ private:
     void notifyStateChanged();
     void notifyFieldChanged(int field);
     static int fieldIndex(const QString& name);
+    static QVariant shown(int field, const SqliteValue& value);
     [[noreturn]] void raiseConflict() const;
 
     QString m_fileName = QStringLiteral("Data.mdb");
@@ -153,10 +154,11 @@ private:
     int m_current = -1; // index into m_records; kept while inserting
     bool m_eof = true;
     bool m_modified = false;
-    // The current record as read (with its storage classes) and as edited.
-    // Read lazily: moving through the table touches no page content.
+    // The current record exactly as read (storage classes and bytes, for the
+    // check that nobody changed it) and as shown and edited. Read lazily:
+    // moving through the table touches no page content.
     mutable bool m_loaded = false;
-    mutable QVariant m_original[FieldCount];
+    mutable SqliteValue m_original[FieldCount];
     mutable QVariant m_buffer[FieldCount];
 
     int m_disableCount = 0;

@@ -82,33 +82,31 @@ SqliteStatement::~SqliteStatement() {
 }
 
 void SqliteStatement::bind(int index, const QVariant& value) {
+    bind(index, SqliteValue::of(value));
+}
+
+void SqliteStatement::bind(int index, const SqliteValue& value) {
     int rc = SQLITE_OK;
-    switch (value.typeId()) {
-    case QMetaType::QString: {
-        const QByteArray utf8 = value.toString().toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    // A null QByteArray still has a valid (empty) data pointer, so an empty
+    // TEXT or BLOB stays empty and does not turn into NULL.
+    switch (value.type) {
+    case SqliteValue::Null:
+        rc = sqlite3_bind_null(m_stmt, index);
         break;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()),
+    case SqliteValue::Integer:
+        rc = sqlite3_bind_int64(m_stmt, index, value.integer);
+        break;
+    case SqliteValue::Real:
+        rc = sqlite3_bind_double(m_stmt, index, value.real);
+        break;
+    case SqliteValue::Text:
+        rc = sqlite3_bind_text(m_stmt, index, value.bytes.constData(), int(value.bytes.size()),
                                SQLITE_TRANSIENT);
         break;
-    }
-    case QMetaType::Double:
-        rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+    case SqliteValue::Blob:
+        rc = sqlite3_bind_blob(m_stmt, index, value.bytes.constData(), int(value.bytes.size()),
+                               SQLITE_TRANSIENT);
         break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-        break;
-    default:
-        rc = value.isNull()
-                 ? sqlite3_bind_null(m_stmt, index)
-                 : sqlite3_bind_text(m_stmt, index, value.toString().toUtf8().constData(), -1,
-                                     SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK)
         throw platform::Error(m_db.lastError());
@@ -140,20 +138,81 @@ QString SqliteStatement::columnText(int column) const {
 }
 
 QVariant SqliteStatement::columnValue(int column) const {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    return columnStored(column).toVariant();
+}
+
+SqliteValue SqliteStatement::columnStored(int column) const {
+    SqliteValue value;
+    const int type = sqlite3_column_type(m_stmt, column);
+    switch (type) {
     case SQLITE_NULL:
-        return QVariant();
+        break;
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+        value.type = SqliteValue::Integer;
+        value.integer = sqlite3_column_int64(m_stmt, column);
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
+        value.type = SqliteValue::Real;
+        value.real = sqlite3_column_double(m_stmt, column);
+        break;
+    case SQLITE_TEXT:
     case SQLITE_BLOB: {
+        value.type = type == SQLITE_TEXT ? SqliteValue::Text : SqliteValue::Blob;
+        // For TEXT this gives the stored bytes as they are, with no check
+        // or repair of their encoding.
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-        return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_stmt, column)));
+        value.bytes = QByteArray(bytes, sqlite3_column_bytes(m_stmt, column));
+        break;
     }
+    }
+    return value;
+}
+
+SqliteValue SqliteValue::of(const QVariant& value) {
+    SqliteValue result;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        result.type = Text;
+        result.bytes = value.toString().toUtf8();
+        break;
+    case QMetaType::QByteArray:
+        result.type = Blob;
+        result.bytes = value.toByteArray();
+        break;
+    case QMetaType::Double:
+        result.type = Real;
+        result.real = value.toDouble();
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        result.type = Integer;
+        result.integer = value.toLongLong();
+        break;
     default:
-        return QVariant(columnText(column));
+        if (!value.isNull()) {
+            result.type = Text;
+            result.bytes = value.toString().toUtf8();
+        }
     }
+    return result;
+}
+
+QVariant SqliteValue::toVariant() const {
+    switch (type) {
+    case Null:
+        break;
+    case Integer:
+        return QVariant(integer);
+    case Real:
+        return QVariant(real);
+    case Text:
+        return QVariant(QString::fromUtf8(bytes));
+    case Blob:
+        return QVariant(bytes);
+    }
+    return QVariant();
 }
 
 } // namespace data

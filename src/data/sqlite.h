@@ -9,6 +9,23 @@ struct sqlite3_stmt;
 
 namespace data {
 
+// One value exactly as the engine keeps it: its storage class and, for TEXT
+// and BLOB, its bytes. TEXT bytes are kept as stored, even when they are not
+// valid UTF-8 (as in books converted by other tools), so that a value read
+// can be compared with the row again without loss.
+struct SqliteValue {
+    enum Type { Null, Integer, Real, Text, Blob };
+    Type type = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+
+    // What SqliteStatement::bind() stores for a QVariant.
+    static SqliteValue of(const QVariant& value);
+    // The value as a field shows it (TEXT decoded as UTF-8, see columnValue()).
+    QVariant toVariant() const;
+};
+
 // A thin RAII layer over one SQLCipher connection and its statements.
 // Every failure raises platform::Error with the engine's message.
 class SqliteDb {
@@ -50,6 +67,8 @@ public:
     // Binds a value keeping its storage class: QString as TEXT, QByteArray as
     // BLOB, integers as INTEGER, a null QVariant as NULL.
     void bind(int index, const QVariant& value);
+    // Binds the value with its own storage class and bytes.
+    void bind(int index, const SqliteValue& value);
     // True while a row is available.
     bool step();
     void reset();
@@ -59,6 +78,8 @@ public:
     // The value with its storage class (TEXT → QString, BLOB → QByteArray,
     // NULL → null QVariant, INTEGER → qint64, REAL → double).
     QVariant columnValue(int column) const;
+    // The value exactly as stored.
+    SqliteValue columnStored(int column) const;
 
 private:
     SqliteDb& m_db;

@@ -44,6 +44,11 @@ QList<int>& answers() {
     return queue;
 }
 
+bool& recording() {
+    static bool value = false;
+    return value;
+}
+
 QList<ShownMessage>& shown() {
     static QList<ShownMessage> list;
     return list;
@@ -132,9 +137,11 @@ protected:
     }
 };
 
-// Records the box and takes a queued test answer when there is one.
+// Records the box (while recording) and takes a queued test answer when
+// there is one.
 bool takeAnswer(const ShownMessage& message, int* answer) {
-    shown().append(message);
+    if (recording())
+        shown().append(message);
     if (answers().isEmpty() && unattended()) {
         *answer = closeAnswer(message.buttons, message.plain);
         return true;
@@ -199,7 +206,7 @@ int plainMessageBox(const QString& text, const QString& caption, MsgDlgButtons b
 
 int errorReportBox(const QString& text, const QString& caption) {
     const ShownMessage message{caption, text, MsgDlgType::Error, mbOK, true};
-    return runBox(message, QMessageBox::Critical, {{mbOK, QStringLiteral("Tamam")}});
+    return runBox(message, QMessageBox::Critical, {{mbOK, QStringLiteral("TAMAM")}});
 }
 
 void setUnattended(bool value) {
@@ -212,6 +219,12 @@ void setNextAnswer(int button) {
 
 void clearAnswers() {
     answers().clear();
+}
+
+void setRecordShownMessages(bool record) {
+    recording() = record;
+    if (!record)
+        shown().clear();
 }
 
 const QList<ShownMessage>& shownMessages() {

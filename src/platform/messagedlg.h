@@ -40,10 +40,10 @@ int messageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons);
 int plainMessageBox(const QString& text, const QString& caption, MsgDlgButtons buttons);
 
 // The general error report's box: the given caption, the error icon and
-// the system's OK button. Recorded with type Error and plain set.
+// the standard "TAMAM" button. Recorded with type Error and plain set.
 int errorReportBox(const QString& text, const QString& caption);
 
-// Every box shown, newest last (tests read it to see what a user saw).
+// A box shown, as recorded for tests (see setRecordShownMessages).
 struct ShownMessage {
     QString caption;
     QString text;
@@ -60,7 +60,11 @@ void setNextAnswer(int button);
 void setUnattended(bool unattended);
 // Drops answers that were not used.
 void clearAnswers();
-// Boxes shown since the last clearShownMessages().
+// Test hook: keep every box shown from now on, so that a test can read what
+// a user saw. Off by default, so that a running program keeps nothing;
+// turning it off drops what was kept.
+void setRecordShownMessages(bool record);
+// Boxes shown while recording, since the last clearShownMessages(), newest last.
 const QList<ShownMessage>& shownMessages();
 void clearShownMessages();
 

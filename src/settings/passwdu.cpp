@@ -1,6 +1,7 @@
 #include "settings/passwdu.h"
 
 #include "app/passwordstore.h"
+#include "platform/guard.h"
 #include "platform/messagedlg.h"
 
 #include <QFrame>
@@ -19,6 +20,8 @@ QLineEdit* passwordField(QWidget* parent, const char* name, int top) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(name));
     field->setEchoMode(QLineEdit::Password);
+    // A star for each character, in place of the style's round dot.
+    field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     field->setMaxLength(kMaxPasswordLength);
     field->setGeometry(72, top, 105, 21);
     return field;
@@ -61,7 +64,8 @@ TPassWdFrm::TPassWdFrm(QWidget* parent) : QDialog(parent) {
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(32, 96, 72, 25);
     BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &TPassWdFrm::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this,
+            platform::guarded(this, &TPassWdFrm::BitBtn1Click));
 
     BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
                               QStringLiteral("İptal"), this);
@@ -106,8 +110,11 @@ void TPassWdFrm::FormShow() {
 
 void TPassWdFrm::BitBtn1Click() {
     if (!m_record.isEmpty() && !MatchPassword(OldPassWdText->text(), m_record)) {
-        platform::messageDlg(QStringLiteral("Geçersiz şifre."), platform::MsgDlgType::Error,
-                             platform::mbOK);
+        // A broken record matches nothing: say how to get rid of it.
+        const QString text = passwordstore::isUnusableRecord(m_record)
+                                 ? passwordstore::unusableRecordAdvice()
+                                 : QStringLiteral("Geçersiz şifre.");
+        platform::messageDlg(text, platform::MsgDlgType::Error, platform::mbOK);
         OldPassWdText->setFocus();
         return;
     }

@@ -116,6 +116,40 @@ private Q_SLOTS:
         QCOMPARE(texts, QStringList({"Evet", "Hayır", "İptal"}));
     }
 
+    void errorReportShowsTheStandardOkButton() {
+        QStringList texts;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            caption = box->windowTitle();
+            for (QAbstractButton* b : box->buttons())
+                texts << b->text();
+            if (!box->buttons().isEmpty())
+                box->buttons().first()->click();
+        });
+        QCOMPARE(errorReportBox("Disk dolu.", "Sarmalkent 2.1"), int(mbOK));
+        QCOMPARE(caption, QStringLiteral("Sarmalkent 2.1"));
+        QCOMPARE(texts, QStringList({"TAMAM"}));
+    }
+
+    void boxesAreKeptOnlyWhileRecording() {
+        setRecordShownMessages(false);
+        setNextAnswer(mbOK);
+        setNextAnswer(mbOK);
+        QCOMPARE(messageDlg("Gizli", MsgDlgType::Information, mbOK), int(mbOK));
+        QCOMPARE(errorReportBox("Hata oldu.", "Sarmalkent 2.1"), int(mbOK));
+        QVERIFY(shownMessages().isEmpty());
+        setRecordShownMessages(true);
+        setNextAnswer(mbOK);
+        messageDlg("Görünür", MsgDlgType::Information, mbOK);
+        QCOMPARE(shownMessages().size(), 1);
+        // Turning it off drops what was kept.
+        setRecordShownMessages(false);
+        QVERIFY(shownMessages().isEmpty());
+        setRecordShownMessages(true);
+    }
+
     void idleRunsAfterInputAndThenRests() {
         QWidget window;
         auto* edit = new QLineEdit(&window);
@@ -240,6 +274,7 @@ private Q_SLOTS:
 int main(int argc, char** argv) {
     Application app(argc, argv);
     app.setTitle(QStringLiteral("Sarmalkent 2.1"));
+    setRecordShownMessages(true);
     TestApplication test;
     return QTest::qExec(&test, argc, argv);
 }

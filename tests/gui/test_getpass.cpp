@@ -5,9 +5,12 @@
 #include "platform/profile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -89,7 +92,10 @@ class TestGetPass : public QObject {
     QString m_ini;
 
 private Q_SLOTS:
-    void initTestCase() { passwordstore::setFastHashingForTests(true); }
+    void initTestCase() {
+        passwordstore::setFastHashingForTests(true);
+        setRecordShownMessages(true);
+    }
     void init() {
         m_ini = m_dir.filePath("win.ini");
         QFile::remove(m_ini);
@@ -117,6 +123,14 @@ private Q_SLOTS:
                                     l->font().bold());
             QVERIFY(prompt);
             QCOMPARE(QApplication::focusWidget(), edit1(d));
+            // A star for each character, not the style's dot.
+            edit1(d)->setText(QStringLiteral("Şifre"));
+            QCOMPARE(edit1(d)->displayText(), QStringLiteral("*****"));
+            QStyleOptionFrame option;
+            option.initFrom(edit1(d));
+            QCOMPARE(edit1(d)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option,
+                                                  edit1(d)),
+                     int('*'));
             d->reject();
         }});
         QVERIFY(!dialog.AskPassword("x"));
@@ -212,6 +226,34 @@ private Q_SLOTS:
         DialogScript script({type("Gizli"), click("BitBtn1")});
         QVERIFY(CheckPassword(false));
         QCOMPARE(script.dialogsSeen(), 1);
+    }
+
+    // A record in the digest form that cannot be checked matches nothing; the
+    // gate tells the user which entry to remove, without showing the record.
+    void unusableRecordIsExplained() {
+        const QString record = QStringLiteral(
+            "$argon2id$v=19$m=4294967295,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA");
+        platform::writePrivateProfileString(kSection, "SSifre", record, m_ini);
+        WriteProtectionActive(true);
+        setNextAnswer(mbOK);
+        DialogScript script({type("Gizli"), click("BitBtn1"),
+                             [&](TGetPassWdFrm* d) {
+                                 QCOMPARE(shownMessages().size(), 1);
+                                 const ShownMessage& m = shownMessages().first();
+                                 QCOMPARE(m.caption, QStringLiteral("Hata"));
+                                 QCOMPARE(m.buttons, MsgDlgButtons(mbOK));
+                                 QVERIFY2(m.text.contains(QDir::toNativeSeparators(m_ini)),
+                                          qPrintable(m.text));
+                                 QVERIFY(m.text.contains(QStringLiteral("[Sarmalkent 2.3]")));
+                                 QVERIFY(m.text.contains(QStringLiteral("\"SSifre\"")));
+                                 QVERIFY(!m.text.contains(QStringLiteral("argon2")));
+                                 QVERIFY(!m.text.contains(QStringLiteral("c2FsdHNh")));
+                                 QVERIFY(d->isVisible());
+                                 QCOMPARE(QApplication::focusWidget(), edit1(d));
+                             },
+                             click("BitBtn2")});
+        QVERIFY(!CheckPassword(true));
+        QCOMPARE(ReadPassword(), record); // nothing was written
     }
 
     void refusedGateWritesNothing() {

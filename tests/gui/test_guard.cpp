@@ -78,6 +78,7 @@ private Q_SLOTS:
 int main(int argc, char** argv) {
     Application app(argc, argv);
     app.setTitle(QStringLiteral("Sarmalkent 2.1"));
+    setRecordShownMessages(true);
     setUnattended(true);
     TestGuard tc;
     return QTest::qExec(&tc, argc, argv);

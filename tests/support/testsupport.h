@@ -69,6 +69,7 @@ private:
         app.setTitle(QStringLiteral("Sarmalkent 2.1"));                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         platform::setUnattended(true);                                                             \
+        platform::setRecordShownMessages(true);                                                    \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

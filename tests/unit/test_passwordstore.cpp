@@ -13,6 +13,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <sodium.h>
+
 namespace {
 
 const QString kSection = QStringLiteral("Sarmalkent 2.3");
@@ -20,6 +22,22 @@ const QString kSection = QStringLiteral("Sarmalkent 2.3");
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A record exactly as libsodium makes it, with the given cost.
+QString sodiumRecord(const QByteArray& password, unsigned long long passes, size_t memory) {
+    char record[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 ||
+        crypto_pwhash_str(record, password.constData(), password.size(), passes, memory) != 0)
+        return QString();
+    return QString::fromLatin1(record);
+}
+
+// "$argon2id$v=19$m=8,t=1,p=1$<salt>$<digest>" for "abc" at the cheapest cost.
+QString cheapRecord() {
+    static const QString record = sodiumRecord("abc", crypto_pwhash_argon2id_OPSLIMIT_MIN,
+                                               crypto_pwhash_argon2id_MEMLIMIT_MIN);
+    return record;
 }
 
 } // namespace
@@ -107,6 +125,74 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, match);
         QCOMPARE(MatchPassword(typed, record), match);
+    }
+
+    // Digest records of any other shape, or with a cost out of bounds, match
+    // nothing and are never handed to the hashing (a huge cost would hang it).
+    void uncheckableDigestRecords_data() {
+        QTest::addColumn<QString>("record");
+        const QString good = cheapRecord();
+        QVERIFY(good.startsWith(QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$")));
+        const QStringList parts = good.split('$');
+        const QString salt = parts[4];
+        const QString digest = parts[5];
+        const auto with = [&](const QString& from, const QString& to) {
+            QString r = good;
+            return r.replace(from, to);
+        };
+        QTest::newRow("huge memory") << with("m=8,", "m=4294967295,");
+        QTest::newRow("memory just above bound") << with("m=8,", "m=262145,");
+        QTest::newRow("memory below minimum") << with("m=8,", "m=7,");
+        QTest::newRow("huge passes") << with("t=1,", "t=4294967295,");
+        QTest::newRow("passes just above bound") << with("t=1,", "t=9,");
+        QTest::newRow("no passes") << with("t=1,", "t=0,");
+        QTest::newRow("two lanes") << with("p=1$", "p=2$");
+        QTest::newRow("version 16") << with("v=19", "v=16");
+        QTest::newRow("no version") << with("v=19$", "");
+        QTest::newRow("leading zero") << with("m=8,", "m=08,");
+        QTest::newRow("signed cost") << with("t=1,", "t=+1,");
+        QTest::newRow("costs reordered") << with("m=8,t=1,", "t=1,m=8,");
+        QTest::newRow("short salt") << with(salt, "c2FsdHNhbHQ"); // 8 bytes
+        QTest::newRow("short digest") << with(digest, "aGFzaGhhc2g");
+        QTest::newRow("garbage salt") << with(salt, "!!!!!!!!!!!!!!!!!!!!!!");
+        QTest::newRow("padded digest") << good + "=";
+        QTest::newRow("truncated digest") << good.left(good.size() - 10);
+        QTest::newRow("truncated at the cost") << QStringLiteral("$argon2id$v=19$m=8,t=1");
+        QTest::newRow("marker only") << QStringLiteral("$argon2id$");
+        QTest::newRow("extra part") << good + "$x";
+        QTest::newRow("blank inside") << with("t=1,", "t=1, ");
+        QTest::newRow("letter beyond ASCII") << with("p=1", "p=ı");
+    }
+    void uncheckableDigestRecords() {
+        QFETCH(QString, record);
+        QVERIFY(passwordstore::isUnusableRecord(record));
+        QVERIFY(!MatchPassword(QStringLiteral("abc"), record));
+        QVERIFY(!MatchPassword(record, record));
+    }
+
+    void checkableDigestRecords() {
+        // The cheapest and the dearest cost accepted still match.
+        QVERIFY(MatchPassword(QStringLiteral("abc"), cheapRecord()));
+        const QString dearest = sodiumRecord("abc", 4 * crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_argon2id_MEMLIMIT_MIN);
+        QVERIFY(!passwordstore::isUnusableRecord(dearest));
+        QVERIFY(MatchPassword(QStringLiteral("abc"), dearest));
+        QVERIFY(!MatchPassword(QStringLiteral("abd"), dearest));
+        // One pass more is refused, although the hashing itself would match.
+        const QString tooDear =
+            sodiumRecord("abc", 4 * crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE + 1,
+                         crypto_pwhash_argon2id_MEMLIMIT_MIN);
+        QVERIFY(passwordstore::isUnusableRecord(tooDear));
+        QVERIFY(!MatchPassword(QStringLiteral("abc"), tooDear));
+        // The record written at the program's real cost is within bounds.
+        passwordstore::setFastHashingForTests(false);
+        WritePassword(QStringLiteral("Gerçek"));
+        passwordstore::setFastHashingForTests(true);
+        QVERIFY(!passwordstore::isUnusableRecord(ReadPassword()));
+        QVERIFY(MatchPassword(QStringLiteral("Gerçek"), ReadPassword()));
+        // Plain and empty records are never "unusable".
+        QVERIFY(!passwordstore::isUnusableRecord(QStringLiteral("argon2id")));
+        QVERIFY(!passwordstore::isUnusableRecord(QString()));
     }
 
     void plainRecordIsReadAndReplacedByDigest() {

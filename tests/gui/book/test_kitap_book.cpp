@@ -8,6 +8,7 @@
 #include "data/booktable.h"
 #include "data/datasource.h"
 #include "data/dbrichedit.h"
+#include "data/sqlite.h"
 #include "platform/messagedlg.h"
 #include "testsupport.h"
 
@@ -219,6 +220,40 @@ private Q_SLOTS:
         QVERIFY(storedPage(ws, "Başlarken").contains("Ek "));
         form.UpdateActions();
         QVERIFY(!form.DataSetPost1->isEnabled());
+    }
+
+    // Pages that another tool stored as TEXT in the Windows code page (not
+    // UTF-8) are shown with their letters, and can be stored and deleted.
+    void pagesStoredAsCodePageText() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        {
+            data::SqliteDb db;
+            QCOMPARE(db.open(ws.bookPath()), 0);
+            db.key(password.toUtf8());
+            data::SqliteStatement set(
+                db, "UPDATE Sarmalkent SET Aciklama = CAST(? AS TEXT) WHERE rowid IN (1, 2)");
+            set.bind(1, QByteArray("{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0 "
+                                   "Arial;}}\\f0 Ka\xFE\xFDk \x80\\par\n}"));
+            set.step();
+        }
+        TForm1 form;
+        form.show();
+        QCOMPARE(editor(form)->toPlainText().trimmed(), QStringLiteral("Kaşık €"));
+        QTest::keyClicks(editor(form), "Ek ");
+        form.UpdateActions();
+        click(form, "BtnKaydet");
+        QCOMPARE(form.Table1->state(), data::TableState::Browse);
+        QVERIFY(storedPage(ws, "Başlarken").contains("Ek "));
+
+        tree(form)->setCurrentItem(node(form, "Giriş", "Kurulum"));
+        QCOMPARE(editor(form)->toPlainText().trimmed(), QStringLiteral("Kaşık €"));
+        platform::setNextAnswer(platform::mbYes);
+        click(form, "BtnSil");
+        QCOMPARE(storedPage(ws, "Kurulum"), QByteArray("<missing>"));
+        QCOMPARE(form.Table1->recordCount(), 3);
+        // Only the delete question was asked; no error.
+        QCOMPARE(platform::shownMessages().size(), 1);
     }
 
     void choosingAnotherPageStoresTheEditedOne() {

@@ -15,10 +15,13 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -681,6 +684,42 @@ private Q_SLOTS:
         QVERIFY(script.done());
         QVERIFY(limited);
         QCOMPARE(d.GetNewPassword(), QStringLiteral("x"));
+    }
+
+    // The fields show a star for each character. A stored record that cannot
+    // be checked is explained (which entry to remove) instead of refusing
+    // every old password as wrong.
+    void changeDialogStarsAndBrokenRecord() {
+        Workspace ws;
+        TPassWdFrm d;
+        platform::setNextAnswer(platform::mbOK);
+        Script script({[](QWidget* w) {
+                           auto* old = child<QLineEdit>(w, "OldPassWdText");
+                           auto* neu = child<QLineEdit>(w, "NewPassWdText");
+                           typeInto(old, "eski");
+                           typeInto(neu, "Yeni şifre");
+                           QCOMPARE(old->displayText(), QStringLiteral("****"));
+                           QCOMPARE(neu->displayText(), QString(10, QLatin1Char('*')));
+                           QStyleOptionFrame option;
+                           option.initFrom(neu);
+                           QCOMPARE(neu->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
+                                                            &option, neu),
+                                    int('*'));
+                           QTest::mouseClick(child<QPushButton>(w, "BitBtn1"), Qt::LeftButton);
+                       },
+                       [&](QWidget* w) {
+                           QCOMPARE(platform::shownMessages().size(), 1);
+                           const QString text = platform::shownMessages().first().text;
+                           QVERIFY2(text.contains(QDir::toNativeSeparators(ws.winIniPath())),
+                                    qPrintable(text));
+                           QVERIFY(text.contains(QStringLiteral("[Sarmalkent 2.3]")));
+                           QVERIFY(text.contains(QStringLiteral("\"SSifre\"")));
+                           QCOMPARE(QApplication::focusWidget(),
+                                    child<QLineEdit>(w, "OldPassWdText"));
+                           QTest::mouseClick(child<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
+                       }});
+        QVERIFY(!d.AskNewPassword(QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$kırık")));
+        QVERIFY(script.done());
     }
 
     // A failed password write goes to the error report; the box and the

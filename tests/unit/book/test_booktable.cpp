@@ -327,6 +327,93 @@ private Q_SLOTS:
         QCOMPARE(table.recordCount(), 3);
     }
 
+    // Books converted by other tools may keep pages (and names) as TEXT in the
+    // Windows code page, which is not valid UTF-8. Such a row is still the
+    // row that was read: it can be stored and deleted, its bytes reach the
+    // editor unchanged, and a real change by another program is still caught.
+    void textInAnotherEncodingIsComparedAsStored() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        // "Kaşık €" in Windows-1254: ş is 0xFE, € is 0x80.
+        const QByteArray page = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 "
+                                "Ka\xFE\xFDk \x80\\par\n}";
+        const QByteArray name = "Giri\xFE";
+        data::SqliteDb other;
+        QCOMPARE(other.open(ws.bookPath()), 0);
+        other.key(password.toUtf8());
+        {
+            data::SqliteStatement set(other, "UPDATE Sarmalkent SET Aciklama = CAST(? AS TEXT)");
+            set.bind(1, page);
+            set.step();
+            data::SqliteStatement konu(
+                other, "UPDATE Sarmalkent SET Konu = CAST(? AS TEXT) WHERE rowid = 2");
+            konu.bind(1, name);
+            konu.step();
+        }
+        const auto stored = [&](qint64 rowid, const char* column) {
+            data::SqliteStatement row(
+                other, QByteArray("SELECT typeof(") + column + "), CAST(" + column +
+                           " AS BLOB) FROM Sarmalkent WHERE rowid = " + QByteArray::number(rowid));
+            return row.step() ? row.columnText(0).toLatin1() + ':' +
+                                    row.columnValue(1).toByteArray().toHex()
+                              : QByteArray();
+        };
+        const QByteArray textPage = "text:" + page.toHex();
+        QCOMPARE(stored(1, "Aciklama"), textPage);
+
+        data::BookTable table;
+        openBook(table, ws);
+        // The page reaches the editor as its bytes.
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), page);
+
+        // Edited and stored.
+        table.edit();
+        table.setFieldValue("Aciklama", testsupport::rtfPage("yeni"));
+        table.post();
+        QCOMPARE(stored(1, "Aciklama"), "blob:" + testsupport::rtfPage("yeni").toHex());
+
+        // A rename leaves the page's bytes and storage class alone, and a name
+        // left as it was keeps its own bytes.
+        table.next();
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), page);
+        table.edit();
+        table.setFieldValue("Altkonu", QStringLiteral("Yeni ad"));
+        table.post();
+        QCOMPARE(stored(2, "Aciklama"), textPage);
+        QCOMPARE(stored(2, "Konu"), "text:" + name.toHex());
+        QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Yeni ad"));
+
+        // Deleted.
+        table.remove();
+        QCOMPARE(table.recordCount(), 2);
+        QCOMPARE(stored(2, "Aciklama"), QByteArray());
+
+        // A real change by another program, also from one TEXT to another,
+        // is still refused, and what that program stored stays.
+        QCOMPARE(table.bookmark(), data::Bookmark(3));
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), page);
+        const auto changeByOther = [&](const QByteArray& bytes) {
+            data::SqliteStatement set(
+                other, "UPDATE Sarmalkent SET Aciklama = CAST(? AS TEXT) WHERE rowid = 3");
+            set.bind(1, bytes);
+            set.step();
+        };
+        const QByteArray theirs = QByteArray(page).replace('\x80', '\xA4');
+        changeByOther(theirs);
+        table.edit();
+        table.setFieldValue("Aciklama", testsupport::rtfPage("benim"));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.post());
+        QCOMPARE(stored(3, "Aciklama"), "text:" + theirs.toHex());
+        // Cancelling shows what is stored now; changed once more, it cannot
+        // be deleted either.
+        table.cancel();
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), theirs);
+        changeByOther(page);
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.remove());
+        QCOMPARE(stored(3, "Aciklama"), textPage);
+        QCOMPARE(table.recordCount(), 2);
+    }
+
     void dataSourceHandsOverBeforeAPost() {
         Workspace ws(password);
         ws.makeBook(threePages());
