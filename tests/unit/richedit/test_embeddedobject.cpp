@@ -349,6 +349,20 @@ private Q_SLOTS:
         QCOMPARE(rtf::write(&twice), again);
     }
 
+    // A paragraph holding only pictures takes no font: the editor's default
+    // font must not creep into the font table when a page is saved again.
+    void pictureOnlyParagraphAddsNoFont() {
+        const QByteArray page = "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0 Arial;}}\\f0 a\\par "
+                                "{\\pict\\pngblip\\picw4\\pich4 " +
+                                pngBytes(QSize(4, 4), Qt::red).toHex() + "}}";
+        QTextDocument document;
+        rtf::read(page, &document);
+        document.setDefaultFont(QFont(QStringLiteral("Courier New")));
+        const QByteArray written = rtf::write(&document);
+        QVERIFY(written.contains("{\\fonttbl{\\f0\\fnil\\fcharset162 Arial;}}"));
+        QVERIFY(!written.contains("Courier"));
+    }
+
     void templatesAreSmallEmptyFiles() {
         const auto templates = richedit::objectTemplates();
         QCOMPARE(templates.size(), 3);
