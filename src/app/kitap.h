@@ -35,6 +35,7 @@ class DataSource;
 class DBRichEdit;
 } // namespace data
 class FindReplace;
+class ObjectEditing;
 
 namespace richedit {
 class TextAttributes;
@@ -106,6 +107,8 @@ public:
     // Inserting (editor/kitap_insert.cpp).
     void MetinEkle1Click();
     void InsertBitmap();
+    void InsertObject();
+    void ResimOzellikleri1Click();
 
     // View settings file (app/kitap_view.cpp): the window's view state in
     // the settings file, written at every close and read when first shown.
@@ -212,6 +215,7 @@ private:
     void requireEditablePage();
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* OpenPictureDialog = nullptr;
+    ObjectEditing* m_objectEditing = nullptr;
 
     // Book (book/kitap_book.cpp).
     void openBook();

@@ -5,18 +5,26 @@
 
 #include "data/booktable.h"
 #include "data/dbrichedit.h"
+#include "editor/objectdialog.h"
+#include "editor/objectediting.h"
+#include "editor/objectproperties.h"
 #include "editor/picturedialog.h"
-#include "platform/application.h"
 #include "platform/error.h"
 #include "platform/filedialog.h"
+#include "platform/guard.h"
+#include "richedit/embeddedobject.h"
 #include "richedit/picturefile.h"
+#include "richedit/selectiontype.h"
 #include "rtf/rtf.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -24,20 +32,6 @@ namespace {
 constexpr qint64 maxTextFileSize = 512LL * 1024 * 1024;
 
 const QString invalidFormat = QStringLiteral("Geçersiz format seçtiniz");
-
-// Runs a command; an error it raises goes to the application's error report
-// instead of through Qt's frames.
-template <typename Work> void reportErrors(Work work) {
-    try {
-        work();
-    } catch (const platform::Error& error) {
-        if (auto* app = platform::Application::instance())
-            app->showException(error.text());
-    } catch (const std::exception& error) {
-        if (auto* app = platform::Application::instance())
-            app->showException(QString::fromUtf8(error.what()));
-    }
-}
 
 } // namespace
 
@@ -57,14 +51,27 @@ void TForm1::createInsertCommands() {
     const std::pair<const char*, void (TForm1::*)()> commands[] = {
         {"MetinEkle1", &TForm1::MetinEkle1Click},
         {"Resim1", &TForm1::InsertBitmap},
+        {"Obje1", &TForm1::InsertObject},
     };
     for (const auto& [name, handler] : commands) {
         QAction* item = action(name);
         item->setEnabled(true);
-        connect(item, &QAction::triggered, this, [this, handler = handler] {
-            reportErrors([this, handler] { (this->*handler)(); });
-        });
+        connect(item, &QAction::triggered, this, platform::guarded(this, handler));
     }
+    // Its enabling follows the selection (UpdateCaretStatus).
+    connect(ResimOzellikleri1, &QAction::triggered, this,
+            platform::guarded(this, &TForm1::ResimOzellikleri1Click));
+
+    // Objects opened in the desktop's programs come back into the page the
+    // way typed text does: the page goes into editing first.
+    m_objectEditing = new ObjectEditing(
+        Yazi,
+        [this] {
+            requireEditablePage();
+            if (!Table1->isEditing())
+                Table1->edit();
+        },
+        this);
 }
 
 // The commands change the page: a page that cannot be changed (the
@@ -121,4 +128,106 @@ void TForm1::InsertBitmap() {
         Yazi->paste();
     Yazi->setTextCursor(cursor);
     Yazi->ensureCursorVisible();
+}
+
+namespace {
+
+// The picture format of the character at the position, or an invalid one.
+QTextImageFormat pictureAt(QTextDocument* document, int position) {
+    if (position < 0 || position + 1 >= document->characterCount() ||
+        document->characterAt(position) != QChar::ObjectReplacementCharacter)
+        return {};
+    QTextCursor cursor(document);
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    return format.isImageFormat() ? format.toImageFormat() : QTextImageFormat();
+}
+
+QByteArray readObjectFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error(
+            QStringLiteral("%1 dosyası açılamadı").arg(QDir::toNativeSeparators(fileName)));
+    if (file.size() > richedit::maxObjectFileSize)
+        throw platform::Error(QStringLiteral("%1 dosyası nesne olarak eklenemeyecek kadar büyük")
+                                  .arg(QDir::toNativeSeparators(fileName)));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw platform::Error(
+            QStringLiteral("%1 dosyası okunamadı").arg(QDir::toNativeSeparators(fileName)));
+    return bytes;
+}
+
+} // namespace
+
+// Our own Insert Object dialog: a new object of one of the kinds (opened in
+// the desktop's program at once), or an object made from a file, kept in the
+// page or linked to the file. The object goes over the selection and the
+// caret after it.
+void TForm1::InsertObject() {
+    TInsertObjectDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const InsertObjectChoice choice = dialog.choice();
+    requireEditablePage();
+    richedit::EmbeddedObject object;
+    object.asIcon = choice.asIcon;
+    if (choice.fromFile) {
+        object.bytes = readObjectFile(choice.fileName);
+        object.label = QFileInfo(choice.fileName).fileName();
+        object.sourcePath = QDir::toNativeSeparators(choice.fileName);
+        object.linked = choice.link;
+    } else {
+        const richedit::ObjectTemplate kind =
+            richedit::objectTemplates().value(choice.templateIndex);
+        object.label = kind.fileName;
+        object.bytes = richedit::templateBytes(kind);
+    }
+    if (!Table1->isEditing())
+        Table1->edit();
+    QTextCursor cursor = Yazi->textCursor();
+    cursor.insertImage(richedit::objectFormat(Yazi->document(), object));
+    const int position = cursor.position() - 1;
+    Yazi->setTextCursor(cursor);
+    Yazi->ensureCursorVisible();
+    if (!choice.fromFile)
+        m_objectEditing->open(position);
+}
+
+// The properties of the one selected picture or object. A change the user
+// confirms replaces the object in the page; opening hands it to its
+// program.
+void TForm1::ResimOzellikleri1Click() {
+    if (Yazi->selectionType() != richedit::SelectionObject)
+        return;
+    QTextDocument* document = Yazi->document();
+    // The cursor follows the object's place while the dialog is open.
+    QTextCursor where = Yazi->textCursor();
+    where.setPosition(where.selectionStart());
+    const QTextImageFormat format = pictureAt(document, where.position());
+    if (!format.isValid())
+        return;
+    TObjectPropertiesDialog dialog(format, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int position = where.position();
+    if (dialog.changed() && dialog.object()) {
+        // Something else (a program saving the object) changed it meanwhile:
+        // the user's change would undo that, so it is refused.
+        if (pictureAt(document, position) != format)
+            throw platform::Error(
+                QStringLiteral("Nesne bu arada değişti; özellikleri yeniden açın"));
+        requireEditablePage();
+        if (!Table1->isEditing())
+            Table1->edit();
+        QTextCursor cursor(document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.insertImage(richedit::objectFormat(document, *dialog.object()));
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        Yazi->setTextCursor(cursor);
+    }
+    if (dialog.openRequested())
+        m_objectEditing->open(position);
 }

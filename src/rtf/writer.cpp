@@ -239,10 +239,12 @@ void Writer::collect() {
             if (!frag.isValid())
                 continue;
             const QTextCharFormat f = frag.charFormat();
+            // A paragraph of pictures only is not empty: the body writes no
+            // font for it, so its paragraph format's font is not wanted.
+            any = true;
             if (f.isImageFormat())
                 continue;
             charOf(f);
-            any = true;
         }
         if (!any)
             charOf(b.charFormat());

@@ -189,7 +189,7 @@ private Q_SLOTS:
         row("ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri", false);
         row("MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle", true);
         row("Resim1", "Resim ...", {}, -1, "", true);
-        row("Obje1", "Obje ...", {}, -1, "", false);
+        row("Obje1", "Obje ...", {}, -1, "", true);
         row("AracCubugu1", "Araç Çubuğu", {}, -1, "\"Araç Çubuğu\" nu göster/gizle", true);
         row("Bicimlendirme1", "Biçimlendirme", {}, -1,
             "\"Biçimlendirme Araç Çubuğu\" nu göster/gizle", true);
