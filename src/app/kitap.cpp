@@ -509,12 +509,6 @@ QList<MenuSpec> mainMenuSpec() {
     };
 }
 
-// Commands whose work is not in the program yet; they show, greyed.
-const char* const commandsToCome[] = {
-    "Bul1",  "SonrakiniBul1", "BulDegistir1", "MetinEkle1", "Resim1",
-    "Obje1", "GenelAyarlar1", "Paragraf1",    "Hakkinda1",
-};
-
 QAction* addMenuItem(QMenu* menu, const MenuItemEntry& entry) {
     if (!entry.name) {
         menu->addSeparator();
@@ -566,8 +560,6 @@ void TForm1::createMenus() {
     connect(Bicimlendirme1, &QAction::triggered, this, &TForm1::Bicimlendirme1Click);
     connect(DurumCubugu1, &QAction::triggered, this, &TForm1::DurumCubugu1Click);
 
-    for (const char* name : commandsToCome)
-        action(name)->setEnabled(false);
     createEditCommands();
     createEditorMenu();
 }

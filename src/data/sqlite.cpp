@@ -6,6 +6,34 @@
 
 namespace data {
 
+namespace {
+
+// The engine's error in the user's words; the engine's own text stays in
+// brackets for whoever has to look further.
+QString describeEngineError(int code, const QString& engineText) {
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Kitap dosyası bozuk; bir bölümü okunamadı ya da yazılamadı (%1).")
+            .arg(engineText);
+    case SQLITE_FULL:
+        return QStringLiteral("Diskte yer kalmadı; değişiklik kaydedilmedi (%1).").arg(engineText);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Kitap dosyasını başka bir program kullanıyor; işlem yapılamadı (%1).")
+            .arg(engineText);
+    case SQLITE_READONLY:
+        return QStringLiteral("Kitap dosyası salt okunur; değişiklik kaydedilmedi (%1).")
+            .arg(engineText);
+    case SQLITE_IOERR:
+        return QStringLiteral("Kitap dosyası okunamadı ya da yazılamadı (%1).").arg(engineText);
+    default:
+        return engineText;
+    }
+}
+
+} // namespace
+
 SqliteDb::~SqliteDb() {
     close();
 }
@@ -49,9 +77,10 @@ bool SqliteDb::isReadOnly() const {
 
 void SqliteDb::exec(const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK)
         return;
-    const QString text = QString::fromUtf8(message ? message : "");
+    const QString text = describeEngineError(rc, QString::fromUtf8(message ? message : ""));
     sqlite3_free(message);
     throw platform::Error(text);
 }
@@ -118,7 +147,7 @@ bool SqliteStatement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString text = m_db.lastError();
+    const QString text = describeEngineError(m_db.lastErrorCode(), m_db.lastError());
     sqlite3_reset(m_stmt);
     throw platform::Error(text);
 }

@@ -143,6 +143,7 @@ private Q_SLOTS:
         QVERIFY(user.mainWindowSeen);
         QVERIFY(!platform::shownMessages().isEmpty());
         QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+        QVERIFY(platform::shownMessages().first().text.startsWith("Kitap dosyası bozuk"));
     }
 
     void refusedGateEndsWithoutWriting() {
