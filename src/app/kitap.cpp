@@ -264,7 +264,7 @@ void TForm1::createToolBar1() {
     auto* btnPrint =
         button("BtnPrint", QStringLiteral("Yazdır"), 4,
                QStringLiteral("Yazdır (Ctlr+P)|Aktif konu yazıcı önizleme penceresini aç"));
-    connect(btnPrint, &QToolButton::clicked, this, &TForm1::BtnPrintClick);
+    connect(btnPrint, &QToolButton::clicked, this, platform::guarded(this, &TForm1::BtnPrintClick));
     ToolBar1->addSeparator();
     auto* btnAyar = button("BtnAyar", QStringLiteral("Ayar"), 5,
                            QStringLiteral("Ayarlar |Görünüm ve başlangıç ayarları"));
@@ -540,7 +540,8 @@ void TForm1::createMenus() {
             platform::guarded(this, &TForm1::BtnYeniClick));
     connect(action("Sil1"), &QAction::triggered, this,
             platform::guarded(this, &TForm1::BtnSilClick));
-    connect(action("Yazdir1"), &QAction::triggered, this, &TForm1::BtnPrintClick);
+    connect(action("Yazdir1"), &QAction::triggered, this,
+            platform::guarded(this, &TForm1::BtnPrintClick));
     QAction* kaydet1 = action("Kaydet1");
     connect(kaydet1, &QAction::triggered, DataSetPost1, &QAction::trigger);
     connect(DataSetPost1, &QAction::enabledChanged, kaydet1, &QAction::setEnabled);

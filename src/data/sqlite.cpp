@@ -20,7 +20,8 @@ QString describeEngineError(int code, const QString& engineText) {
         return QStringLiteral("Diskte yer kalmadı; değişiklik kaydedilmedi (%1).").arg(engineText);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("Kitap dosyasını başka bir program kullanıyor; işlem yapılamadı (%1).")
+        return QStringLiteral(
+                   "Kitap dosyasını başka bir program kullanıyor; işlem yapılamadı (%1).")
             .arg(engineText);
     case SQLITE_READONLY:
         return QStringLiteral("Kitap dosyası salt okunur; değişiklik kaydedilmedi (%1).")

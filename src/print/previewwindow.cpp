@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/filedialog.h"
+#include "platform/guard.h"
 #include "print/preparedreport.h"
 
 #include <QAction>
@@ -29,20 +30,6 @@ namespace {
 
 const QString pdfFilter = QStringLiteral("PDF dosyası (*.pdf)");
 const QString reportFilter = QStringLiteral("Sarmalkent raporu (*.skr)");
-
-// Runs a command; an error it raises goes to the application's error report
-// instead of through Qt's frames.
-template <typename Work> void reportErrors(Work work) {
-    try {
-        work();
-    } catch (const platform::Error& error) {
-        if (auto* app = platform::Application::instance())
-            app->showException(error.text());
-    } catch (const std::exception& error) {
-        if (auto* app = platform::Application::instance())
-            app->showException(QString::fromUtf8(error.what()));
-    }
-}
 
 } // namespace
 
@@ -100,7 +87,7 @@ QAction* PreviewWindow::addCommand(const char* name, const QString& text, const 
     action->setToolTip(key.isEmpty() ? text
                                      : QStringLiteral("%1 (%2)").arg(
                                            text, key.toString(QKeySequence::NativeText)));
-    connect(action, &QAction::triggered, this, [work] { reportErrors(work); });
+    connect(action, &QAction::triggered, this, [work] { platform::runGuarded(work); });
     return action;
 }
 
