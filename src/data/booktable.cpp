@@ -413,7 +413,7 @@ void BookTable::checkNameLengths(const QString& konu, const QString& altkonu) co
     const auto known = [&](int field, const QString& name) {
         if (name.size() <= NameLimit)
             return true;
-        if (!inserting && m_original[field].toString() == name)
+        if (!inserting && m_original[field].toVariant().toString() == name)
             return true;
         if (field != Konu)
             return false;
