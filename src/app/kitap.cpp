@@ -85,6 +85,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     beginOpenBook();
     DataSource1 = new data::DataSource(Table1, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    // Nothing to edit until a page node is selected (an empty book has none).
+    DataSource1->setEnabled(false);
 
     createActions();
     createPanels();

@@ -45,8 +45,9 @@ void DBRichEdit::loadField() {
         return;
     }
     if (!m_link.active()) {
+        // No page: an empty one, in the editor's default format for a page.
         m_loading = true;
-        clear();
+        rtf::read(QByteArray(), document());
         document()->clearUndoRedoStacks();
         m_loading = false;
         m_dirty = false;
