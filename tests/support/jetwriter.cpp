@@ -31,6 +31,9 @@ enum ColType : quint8 {
     TypeMemo = 0x0C
 };
 
+// The writer keeps its own RC4 on purpose: files made with the program's
+// routine would read back even if that routine were wrong, so the writer
+// must not share it.
 void rc4(const QByteArray& key, char* data, qsizetype length) {
     std::array<unsigned char, 256> s;
     for (int i = 0; i < 256; ++i)
