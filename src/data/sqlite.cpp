@@ -85,14 +85,15 @@ void SqliteStatement::bind(int index, const QVariant& value) {
     int rc = SQLITE_OK;
     switch (value.typeId()) {
     case QMetaType::QString: {
-        const QByteArray utf8 = value.toString().toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        const QByteArray& utf8 = m_bound.emplace_back(value.toString().toUtf8());
+        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
         break;
     }
     case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()),
-                               SQLITE_TRANSIENT);
+        // The statement reads the bytes where they are (a page may be
+        // megabytes): they are kept alive with it instead of copied.
+        const QByteArray& bytes = m_bound.emplace_back(value.toByteArray());
+        rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
         break;
     }
     case QMetaType::Double:
@@ -128,6 +129,7 @@ bool SqliteStatement::step() {
 void SqliteStatement::reset() {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_bound.clear();
 }
 
 qint64 SqliteStatement::columnInt64(int column) const {
