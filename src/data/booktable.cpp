@@ -23,6 +23,32 @@ QString displayPath(const QString& fileName) {
     return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
 }
 
+// While alive, the pages an update frees are not zeroed unless that costs
+// no extra writing (the engine's "fast" secure delete). Zeroing them would
+// have every post journal and rewrite the page's old text in full: three
+// times the writing of the new text. The file is encrypted, so the old text
+// stays readable only with the book's password, until its space is reused.
+// Removing a page still wipes it.
+class FastSecureDelete {
+public:
+    explicit FastSecureDelete(SqliteDb& db) : m_db(db) {
+        SqliteStatement mode(db, "PRAGMA secure_delete");
+        m_previous = mode.step() ? int(mode.columnInt64(0)) : 0;
+        if (m_previous == 1)
+            db.exec("PRAGMA secure_delete = FAST");
+    }
+    ~FastSecureDelete() {
+        if (m_previous == 1)
+            sqlite3_exec(m_db.handle(), "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
+    }
+    FastSecureDelete(const FastSecureDelete&) = delete;
+    FastSecureDelete& operator=(const FastSecureDelete&) = delete;
+
+private:
+    SqliteDb& m_db;
+    int m_previous = 0;
+};
+
 } // namespace
 
 // What reading a book yields besides its connection.
@@ -416,6 +442,7 @@ void BookTable::post() {
         m_indexValid = false;
         m_current = int(m_records.size()) - 1;
     } else {
+        const FastSecureDelete fast(m_db);
         SqliteStatement update(m_db, "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, Aciklama = ? "
                                      "WHERE rowid = ? AND Konu IS ? AND Altkonu IS ? AND "
                                      "Aciklama IS ?");
