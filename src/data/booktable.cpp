@@ -211,6 +211,7 @@ void BookTable::open() {
     m_current = m_records.empty() ? -1 : 0;
     m_eof = m_records.empty();
     m_loaded = false;
+    m_originalRowid = 0;
     notifyStateChanged();
     notifyRecordChanged();
     if (!m_records.empty())
@@ -229,6 +230,7 @@ void BookTable::close() {
     m_eof = true;
     m_modified = false;
     m_loaded = false;
+    m_originalRowid = 0;
     for (auto& v : m_original)
         v = QVariant();
     for (auto& v : m_buffer)
@@ -332,22 +334,40 @@ void BookTable::gotoBookmark(Bookmark bookmark) {
     moveTo(index);
 }
 
+// Changes by other connections (other programs) since the connection
+// opened; our own posts leave it as it is.
+qint64 BookTable::dataVersion() const {
+    auto& db = const_cast<SqliteDb&>(m_db);
+    SqliteStatement version(db, "PRAGMA data_version");
+    return version.step() ? version.columnInt64(0) : -1;
+}
+
 void BookTable::ensureLoaded() const {
     if (m_loaded || m_state == TableState::Insert || m_current < 0)
         return;
     const Entry& entry = m_records[size_t(m_current)];
     auto& db = const_cast<SqliteDb&>(m_db);
-    SqliteStatement row(db, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?");
-    row.bind(1, entry.rowid);
-    if (row.step()) {
-        for (int f = 0; f < FieldCount; ++f)
-            m_original[f] = row.columnValue(f);
-    } else {
-        // Removed by another program: show what we knew; a post or delete
-        // will report the conflict.
-        m_original[Konu] = entry.konu;
-        m_original[Altkonu] = entry.altkonu;
-        m_original[Aciklama] = QVariant();
+    // Taken before the record: a change in between counts as one after it.
+    const qint64 version = dataVersion();
+    // The record read last (the page just stored or left, say), and nobody
+    // else wrote since: it is as read, and a page of megabytes is not read
+    // and decrypted again.
+    if (entry.rowid != m_originalRowid || version < 0 || version != m_originalVersion) {
+        m_originalVersion = version;
+        m_originalRowid = entry.rowid;
+        SqliteStatement row(db, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?");
+        row.bind(1, entry.rowid);
+        if (row.step()) {
+            for (int f = 0; f < FieldCount; ++f)
+                m_original[f] = row.columnValue(f);
+        } else {
+            // Removed by another program: show what we knew; a post or delete
+            // will report the conflict.
+            m_original[Konu] = entry.konu;
+            m_original[Altkonu] = entry.altkonu;
+            m_original[Aciklama] = QVariant();
+            m_originalRowid = 0;
+        }
     }
     for (int f = 0; f < FieldCount; ++f)
         m_buffer[f] = m_original[f];
@@ -431,34 +451,60 @@ void BookTable::post() {
     const QString altkonu = m_buffer[Altkonu].toString();
     const QVariant aciklama =
         m_buffer[Aciklama].isNull() ? QVariant() : QVariant(m_buffer[Aciklama].toByteArray());
+    // One transaction: nobody else can write between the count of their
+    // changes and the write.
+    m_db.exec("BEGIN IMMEDIATE");
+    qint64 version = -1;
+    qint64 inserted = 0;
+    try {
+        version = dataVersion();
+        if (m_state == TableState::Insert) {
+            SqliteStatement insert(
+                m_db, "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
+            insert.bind(1, konu);
+            insert.bind(2, altkonu);
+            insert.bind(3, aciklama);
+            insert.step();
+            inserted = m_db.lastInsertRowId();
+        } else {
+            const FastSecureDelete fast(m_db);
+            // Nobody else wrote to the file since the record was read: it is
+            // as read, and its text (megabytes, maybe) need not be compared.
+            const bool unchanged = version >= 0 && version == m_originalVersion;
+            SqliteStatement update(m_db, unchanged
+                                             ? "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, "
+                                               "Aciklama = ? WHERE rowid = ? AND Konu IS ? AND "
+                                               "Altkonu IS ?"
+                                             : "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, "
+                                               "Aciklama = ? WHERE rowid = ? AND Konu IS ? AND "
+                                               "Altkonu IS ? AND Aciklama IS ?");
+            update.bind(1, konu);
+            update.bind(2, altkonu);
+            update.bind(3, aciklama);
+            update.bind(4, m_records[size_t(m_current)].rowid);
+            for (int f = 0; f < (unchanged ? int(Aciklama) : int(FieldCount)); ++f)
+                update.bind(5 + f, m_original[f]);
+            update.step();
+            if (m_db.changes() != 1)
+                raiseConflict();
+        }
+        m_db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     if (m_state == TableState::Insert) {
-        SqliteStatement insert(m_db,
-                               "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
-        insert.bind(1, konu);
-        insert.bind(2, altkonu);
-        insert.bind(3, aciklama);
-        insert.step();
-        m_records.push_back({m_db.lastInsertRowId(), konu, altkonu});
+        m_records.push_back({inserted, konu, altkonu});
         m_indexValid = false;
         m_current = int(m_records.size()) - 1;
     } else {
-        const FastSecureDelete fast(m_db);
-        SqliteStatement update(m_db, "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, Aciklama = ? "
-                                     "WHERE rowid = ? AND Konu IS ? AND Altkonu IS ? AND "
-                                     "Aciklama IS ?");
-        update.bind(1, konu);
-        update.bind(2, altkonu);
-        update.bind(3, aciklama);
-        update.bind(4, m_records[size_t(m_current)].rowid);
-        for (int f = 0; f < FieldCount; ++f)
-            update.bind(5 + f, m_original[f]);
-        update.step();
-        if (m_db.changes() != 1)
-            raiseConflict();
         Entry& entry = m_records[size_t(m_current)];
         entry.konu = konu;
         entry.altkonu = altkonu;
     }
+    // What was written is what the file holds as of the count taken above.
+    m_originalVersion = version;
+    m_originalRowid = m_records[size_t(m_current)].rowid;
     m_original[Konu] = konu;
     m_original[Altkonu] = altkonu;
     m_original[Aciklama] = aciklama;
@@ -509,6 +555,7 @@ void BookTable::remove() {
     if (m_db.changes() != 1)
         raiseConflict();
     m_records.erase(m_records.begin() + m_current);
+    m_originalRowid = 0;
     m_indexValid = false;
     if (m_current >= int(m_records.size()))
         m_current = int(m_records.size()) - 1;
