@@ -13,8 +13,9 @@
 // - expanding a topic of 100,000 subtopics and choosing pages in it.
 // - the cipher's key derivation on its own.
 //
-// bench_books [--reps N] [--quick] [--root DIR]
+// bench_books [--reps N] [--quick] [--pages] [--root DIR]
 //   --quick leaves out the 100,000-page book of 40 KB pages (4 GB).
+//   --pages measures the big pages only.
 // Books are generated under DIR (default /tmp/sarmalkent-bench-books) once.
 
 #include "bigbook.h"
@@ -214,12 +215,35 @@ QString ratio(double a, double b) {
     return b > 0 ? QString::number(a / b, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");
 }
 
+// Big pages: the book after its first start (as a user meets it later).
+void bigPagesTable(const Book& bigPages) {
+    freshCopy(bigPages);
+    runProbe(QStringLiteral("startup_probe"), runFolder(bigPages), {QStringLiteral("--settle")});
+    QStringList sizes;
+    for (int bytes : bigPages.plan.bigPages)
+        sizes << QString::number(bytes);
+    const auto pageFigures = runInside(bigPages, QStringList{QStringLiteral("pages")} + sizes);
+    std::printf("\n| page (RTF) | tree click to page shown | Qt QTextCursor build + show | "
+                "ratio | codec read alone | post |\n|---|---|---|---|---|---|\n");
+    for (const QString& size : sizes) {
+        const auto get = [&](const char* what) {
+            const auto it = pageFigures.find(QLatin1String(what) + size);
+            return it == pageFigures.end() ? -1.0 : it->second;
+        };
+        std::printf("| %.0f KB | %.1f ms | %.1f ms | %s | %.1f ms | %.1f ms |\n",
+                    size.toDouble() / 1024, get("switch_"), get("qtcursor_"),
+                    qPrintable(ratio(get("switch_"), get("qtcursor_"))), get("read_"),
+                    get("post_"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool quick = false;
+    bool pagesOnly = false;
     root = QDir(QDir::tempPath()).filePath(QStringLiteral("sarmalkent-bench-books"));
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--reps") && i + 1 < args.size())
@@ -228,6 +252,8 @@ int main(int argc, char** argv) {
             root = args[++i];
         else if (args[i] == QLatin1String("--quick"))
             quick = true;
+        else if (args[i] == QLatin1String("--pages"))
+            pagesOnly = true;
     }
     binDir = QCoreApplication::applicationDirPath();
 
@@ -250,12 +276,19 @@ int main(int argc, char** argv) {
     Book oneTopic{QStringLiteral("onetopic-100k"), plain(100000, 500, bench::BookShape::OneTopic)};
     Book bigPages{QStringLiteral("bigpages"), plain(20, 4096)};
     bigPages.plan.bigPages = {100 * 1024, 1024 * 1024, 10 * 1024 * 1024};
+    if (pagesOnly)
+        startBooks.clear();
     for (const Book& book : startBooks)
         ensureBook(book);
-    ensureBook(oneTopic);
+    if (!pagesOnly)
+        ensureBook(oneTopic);
     ensureBook(bigPages);
 
     std::printf("Medians of %d runs.\n\n", reps);
+    if (pagesOnly) {
+        bigPagesTable(bigPages);
+        return 0;
+    }
     std::printf("| book (no index of ours) | bare Qt window | first start | ratio | second "
                 "start | ratio | peak memory first / second | bare | ratio to 1,000 pages |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
@@ -283,25 +316,7 @@ int main(int argc, char** argv) {
                     row.bareMb, qPrintable(ratio(std::max(row.firstMb, row.secondMb), peak1k)));
     }
 
-    // Big pages: the book after its first start (as a user meets it later).
-    freshCopy(bigPages);
-    runProbe(QStringLiteral("startup_probe"), runFolder(bigPages), {QStringLiteral("--settle")});
-    QStringList sizes;
-    for (int bytes : bigPages.plan.bigPages)
-        sizes << QString::number(bytes);
-    const auto pageFigures = runInside(bigPages, QStringList{QStringLiteral("pages")} + sizes);
-    std::printf("\n| page (RTF) | tree click to page shown | Qt QTextCursor build + show | "
-                "ratio | codec read alone | post |\n|---|---|---|---|---|---|\n");
-    for (const QString& size : sizes) {
-        const auto get = [&](const char* what) {
-            const auto it = pageFigures.find(QLatin1String(what) + size);
-            return it == pageFigures.end() ? -1.0 : it->second;
-        };
-        std::printf("| %.0f KB | %.1f ms | %.1f ms | %s | %.1f ms | %.1f ms |\n",
-                    size.toDouble() / 1024, get("switch_"), get("qtcursor_"),
-                    qPrintable(ratio(get("switch_"), get("qtcursor_"))), get("read_"),
-                    get("post_"));
-    }
+    bigPagesTable(bigPages);
 
     // One topic of 100,000 subtopics.
     const auto treeFigures = runInside(oneTopic, {QStringLiteral("expand")});

@@ -3,6 +3,8 @@
 // page is laid out. "move" moves the caret by one paragraph and mirrors;
 // "type" types one character first, so the line count of the changed
 // paragraph is refreshed as well. The time must not grow with the page.
+// "type" does grow, in Qt: after an edit QTextDocumentLayout moves every
+// later paragraph of a fully laid-out document (see bench/README.md).
 #include "app/inifile.h"
 #include "app/kitap.h"
 #include "app/passwordstore.h"

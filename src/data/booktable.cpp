@@ -23,6 +23,32 @@ QString displayPath(const QString& fileName) {
     return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
 }
 
+// While alive, the pages an update frees are not zeroed unless that costs
+// no extra writing (the engine's "fast" secure delete). Zeroing them would
+// have every post journal and rewrite the page's old text in full: three
+// times the writing of the new text. The file is encrypted, so the old text
+// stays readable only with the book's password, until its space is reused.
+// Removing a page still wipes it.
+class FastSecureDelete {
+public:
+    explicit FastSecureDelete(SqliteDb& db) : m_db(db) {
+        SqliteStatement mode(db, "PRAGMA secure_delete");
+        m_previous = mode.step() ? int(mode.columnInt64(0)) : 0;
+        if (m_previous == 1)
+            db.exec("PRAGMA secure_delete = FAST");
+    }
+    ~FastSecureDelete() {
+        if (m_previous == 1)
+            sqlite3_exec(m_db.handle(), "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
+    }
+    FastSecureDelete(const FastSecureDelete&) = delete;
+    FastSecureDelete& operator=(const FastSecureDelete&) = delete;
+
+private:
+    SqliteDb& m_db;
+    int m_previous = 0;
+};
+
 } // namespace
 
 // What reading a book yields besides its connection.
@@ -185,6 +211,7 @@ void BookTable::open() {
     m_current = m_records.empty() ? -1 : 0;
     m_eof = m_records.empty();
     m_loaded = false;
+    m_originalRowid = 0;
     notifyStateChanged();
     notifyRecordChanged();
     if (!m_records.empty())
@@ -203,6 +230,7 @@ void BookTable::close() {
     m_eof = true;
     m_modified = false;
     m_loaded = false;
+    m_originalRowid = 0;
     for (auto& v : m_original)
         v = SqliteValue();
     for (auto& v : m_buffer)
@@ -306,22 +334,40 @@ void BookTable::gotoBookmark(Bookmark bookmark) {
     moveTo(index);
 }
 
+// Changes by other connections (other programs) since the connection
+// opened; our own posts leave it as it is.
+qint64 BookTable::dataVersion() const {
+    auto& db = const_cast<SqliteDb&>(m_db);
+    SqliteStatement version(db, "PRAGMA data_version");
+    return version.step() ? version.columnInt64(0) : -1;
+}
+
 void BookTable::ensureLoaded() const {
     if (m_loaded || m_state == TableState::Insert || m_current < 0)
         return;
     const Entry& entry = m_records[size_t(m_current)];
     auto& db = const_cast<SqliteDb&>(m_db);
-    SqliteStatement row(db, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?");
-    row.bind(1, entry.rowid);
-    if (row.step()) {
-        for (int f = 0; f < FieldCount; ++f)
-            m_original[f] = row.columnStored(f);
-    } else {
-        // Removed by another program: show what we knew; a post or delete
-        // will report the conflict.
-        m_original[Konu] = SqliteValue::of(entry.konu);
-        m_original[Altkonu] = SqliteValue::of(entry.altkonu);
-        m_original[Aciklama] = SqliteValue();
+    // Taken before the record: a change in between counts as one after it.
+    const qint64 version = dataVersion();
+    // The record read last (the page just stored or left, say), and nobody
+    // else wrote since: it is as read, and a page of megabytes is not read
+    // and decrypted again.
+    if (entry.rowid != m_originalRowid || version < 0 || version != m_originalVersion) {
+        m_originalVersion = version;
+        m_originalRowid = entry.rowid;
+        SqliteStatement row(db, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?");
+        row.bind(1, entry.rowid);
+        if (row.step()) {
+            for (int f = 0; f < FieldCount; ++f)
+                m_original[f] = row.columnStored(f);
+        } else {
+            // Removed by another program: show what we knew; a post or delete
+            // will report the conflict.
+            m_original[Konu] = SqliteValue::of(entry.konu);
+            m_original[Altkonu] = SqliteValue::of(entry.altkonu);
+            m_original[Aciklama] = SqliteValue();
+            m_originalRowid = 0;
+        }
     }
     for (int f = 0; f < FieldCount; ++f)
         m_buffer[f] = shown(f, m_original[f]);
@@ -444,33 +490,60 @@ void BookTable::post() {
             if (m_buffer[f] == shown(f, m_original[f]))
                 stored[f] = m_original[f];
     }
+    // One transaction: nobody else can write between the count of their
+    // changes and the write.
+    m_db.exec("BEGIN IMMEDIATE");
+    qint64 version = -1;
+    qint64 inserted = 0;
+    try {
+        version = dataVersion();
+        if (m_state == TableState::Insert) {
+            SqliteStatement insert(
+                m_db, "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
+            for (int f = 0; f < FieldCount; ++f)
+                insert.bind(1 + f, stored[f]);
+            insert.step();
+            inserted = m_db.lastInsertRowId();
+        } else {
+            const FastSecureDelete fast(m_db);
+            // Nobody else wrote to the file since the record was read: it is
+            // as read, and its text (megabytes, maybe) need not be compared.
+            // Otherwise the row must still hold exactly what was read: same
+            // storage classes, same bytes.
+            const bool unchanged = version >= 0 && version == m_originalVersion;
+            SqliteStatement update(m_db, unchanged
+                                             ? "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, "
+                                               "Aciklama = ? WHERE rowid = ? AND Konu IS ? AND "
+                                               "Altkonu IS ?"
+                                             : "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, "
+                                               "Aciklama = ? WHERE rowid = ? AND Konu IS ? AND "
+                                               "Altkonu IS ? AND Aciklama IS ?");
+            for (int f = 0; f < FieldCount; ++f)
+                update.bind(1 + f, stored[f]);
+            update.bind(4, m_records[size_t(m_current)].rowid);
+            for (int f = 0; f < (unchanged ? int(Aciklama) : int(FieldCount)); ++f)
+                update.bind(5 + f, m_original[f]);
+            update.step();
+            if (m_db.changes() != 1)
+                raiseConflict();
+        }
+        m_db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     if (m_state == TableState::Insert) {
-        SqliteStatement insert(m_db,
-                               "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (?, ?, ?)");
-        for (int f = 0; f < FieldCount; ++f)
-            insert.bind(1 + f, stored[f]);
-        insert.step();
-        m_records.push_back({m_db.lastInsertRowId(), konu, altkonu});
+        m_records.push_back({inserted, konu, altkonu});
         m_indexValid = false;
         m_current = int(m_records.size()) - 1;
     } else {
-        SqliteStatement update(m_db, "UPDATE Sarmalkent SET Konu = ?, Altkonu = ?, Aciklama = ? "
-                                     "WHERE rowid = ? AND Konu IS ? AND Altkonu IS ? AND "
-                                     "Aciklama IS ?");
-        for (int f = 0; f < FieldCount; ++f)
-            update.bind(1 + f, stored[f]);
-        update.bind(4, m_records[size_t(m_current)].rowid);
-        // The row must still hold exactly what was read: same storage
-        // classes, same bytes.
-        for (int f = 0; f < FieldCount; ++f)
-            update.bind(5 + f, m_original[f]);
-        update.step();
-        if (m_db.changes() != 1)
-            raiseConflict();
         Entry& entry = m_records[size_t(m_current)];
         entry.konu = konu;
         entry.altkonu = altkonu;
     }
+    // What was written is what the file holds as of the count taken above.
+    m_originalVersion = version;
+    m_originalRowid = m_records[size_t(m_current)].rowid;
     for (int f = 0; f < FieldCount; ++f) {
         m_original[f] = stored[f];
         m_buffer[f] = shown(f, m_original[f]);
@@ -526,6 +599,7 @@ void BookTable::remove() {
     if (m_db.changes() != 1)
         raiseConflict();
     m_records.erase(m_records.begin() + m_current);
+    m_originalRowid = 0;
     m_indexValid = false;
     if (m_current >= int(m_records.size()))
         m_current = int(m_records.size()) - 1;

@@ -137,6 +137,7 @@ private:
     static int fieldIndex(const QString& name);
     static QVariant shown(int field, const SqliteValue& value);
     [[noreturn]] void raiseConflict() const;
+    qint64 dataVersion() const;
 
     QString m_fileName = QStringLiteral("Data.mdb");
     QString m_password;
@@ -160,6 +161,11 @@ private:
     mutable bool m_loaded = false;
     mutable SqliteValue m_original[FieldCount];
     mutable QVariant m_buffer[FieldCount];
+    // The engine's count of other programs' changes to the file when the
+    // record was read; while it stands, the record is as read.
+    mutable qint64 m_originalVersion = -1;
+    // The row m_original holds; 0 when it holds none.
+    mutable qint64 m_originalRowid = 0;
 
     int m_disableCount = 0;
     QList<DataSource*> m_sources;

@@ -9,12 +9,17 @@ DBRichEdit::DBRichEdit(QWidget* parent) : richedit::RichEdit(parent) {
     m_link.onRecordChanged = [this] { loadField(); };
     m_link.onUpdateData = [this] { updateData(); };
     m_link.onStateChanged = [this] { applyReadOnly(); };
+    watchDocument();
+    connect(this, &RichEdit::documentReplaced, this, &DBRichEdit::watchDocument);
+    applyReadOnly();
+}
+
+void DBRichEdit::watchDocument() {
     connect(document(), &QTextDocument::contentsChange, this,
             platform::guarded([this](int, int removed, int added) {
                 if (removed != 0 || added != 0)
                     contentChanged();
             }));
-    applyReadOnly();
 }
 
 void DBRichEdit::setDataSource(DataSource* source) {
@@ -63,10 +68,18 @@ void DBRichEdit::loadField() {
     if (!m_dirty && bookmark == m_loadedBookmark && bytes == m_loadedBytes)
         return;
     m_loading = true;
-    rtf::read(bytes, document());
-    document()->clearUndoRedoStacks();
-    document()->setModified(false);
-    moveCursor(QTextCursor::Start);
+    // The page is built off screen and shown whole: filling the shown
+    // document would have the view follow every insertion.
+    QTextDocument* page = createDocument();
+    rtf::read(bytes, page);
+    page->clearUndoRedoStacks();
+    page->setModified(false);
+    try {
+        showDocument(page);
+    } catch (...) {
+        m_loading = false;
+        throw;
+    }
     m_loading = false;
     m_dirty = false;
     m_loadedBookmark = bookmark;

@@ -35,6 +35,7 @@ protected:
 
 private:
     void loadField();
+    void watchDocument();
     void contentChanged();
     void applyReadOnly();
 

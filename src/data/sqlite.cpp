@@ -118,7 +118,9 @@ void SqliteStatement::bind(int index, const QVariant& value) {
 void SqliteStatement::bind(int index, const SqliteValue& value) {
     int rc = SQLITE_OK;
     // A null QByteArray still has a valid (empty) data pointer, so an empty
-    // TEXT or BLOB stays empty and does not turn into NULL.
+    // TEXT or BLOB stays empty and does not turn into NULL. Text and bytes are
+    // read where they are (a page may be megabytes): a shared copy keeps them
+    // alive with the statement instead of a deep copy.
     switch (value.type) {
     case SqliteValue::Null:
         rc = sqlite3_bind_null(m_stmt, index);
@@ -129,14 +131,16 @@ void SqliteStatement::bind(int index, const SqliteValue& value) {
     case SqliteValue::Real:
         rc = sqlite3_bind_double(m_stmt, index, value.real);
         break;
-    case SqliteValue::Text:
-        rc = sqlite3_bind_text(m_stmt, index, value.bytes.constData(), int(value.bytes.size()),
-                               SQLITE_TRANSIENT);
+    case SqliteValue::Text: {
+        const QByteArray& text = m_bound.emplace_back(value.bytes);
+        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
         break;
-    case SqliteValue::Blob:
-        rc = sqlite3_bind_blob(m_stmt, index, value.bytes.constData(), int(value.bytes.size()),
-                               SQLITE_TRANSIENT);
+    }
+    case SqliteValue::Blob: {
+        const QByteArray& bytes = m_bound.emplace_back(value.bytes);
+        rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
         break;
+    }
     }
     if (rc != SQLITE_OK)
         throw platform::Error(m_db.lastError());
@@ -156,6 +160,7 @@ bool SqliteStatement::step() {
 void SqliteStatement::reset() {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_bound.clear();
 }
 
 qint64 SqliteStatement::columnInt64(int column) const {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <list>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -84,6 +86,9 @@ public:
 private:
     SqliteDb& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    // The text and bytes bound to the statement, alive until it ends or is
+    // reset.
+    std::list<QByteArray> m_bound;
 };
 
 } // namespace data

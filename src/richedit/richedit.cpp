@@ -2,6 +2,7 @@
 
 #include "rtf/rtf.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -49,6 +50,42 @@ int RichEdit::selectionType() const {
 
 LineCounter::Position RichEdit::caretPos() {
     return lineCounter()->positionOf(textCursor().selectionStart());
+}
+
+QTextDocument* RichEdit::createDocument() {
+    const QTextDocument* shown = document();
+    auto* next = new QTextDocument(this);
+    next->setDefaultFont(shown->defaultFont());
+    next->setDefaultTextOption(shown->defaultTextOption());
+    next->setDefaultStyleSheet(shown->defaultStyleSheet());
+    next->setDefaultCursorMoveStyle(shown->defaultCursorMoveStyle());
+    next->setDocumentMargin(shown->documentMargin());
+    next->setIndentWidth(shown->indentWidth());
+    next->setUseDesignMetrics(shown->useDesignMetrics());
+    next->setBaseUrl(shown->baseUrl());
+    // No layout while it is filled: the view gives it its width when shown.
+    next->setPageSize(QSizeF(0, 0));
+    return next;
+}
+
+void RichEdit::showDocument(QTextDocument* next) {
+    QTextDocument* previous = document();
+    if (!next || next == previous)
+        return;
+    // The first document belongs to Qt's text control, which deletes it
+    // itself; later ones are the editor's.
+    const bool ours = previous && previous->parent() == this;
+    next->setParent(this);
+    // Laid out for the view's screen, as the editor's first document is.
+    next->documentLayout()->setPaintDevice(viewport());
+    setDocument(next);
+    // Qt hands the old caret's typing format to the new caret; a page
+    // starts with the format of its own first character instead.
+    setTextCursor(QTextCursor(next));
+    undoTypes();
+    Q_EMIT documentReplaced();
+    if (ours)
+        delete previous;
 }
 
 bool RichEdit::modified() const {

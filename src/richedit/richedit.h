@@ -37,6 +37,18 @@ public:
 
     bool modified() const;
 
+    // A new, empty document set up as the shown one is (default font, text
+    // options, margins), to be filled off screen and then shown with
+    // showDocument(). Filling a document that no view lays out is several
+    // times faster than filling the shown one.
+    QTextDocument* createDocument();
+    // Shows the document in place of the current one, which is deleted. The
+    // editor takes the document over; the caret goes to its start with the
+    // typing format of its first character, and the undo types and the line
+    // count follow the new document. The editor's change notifications run
+    // while the document is swapped; documentReplaced() follows them.
+    void showDocument(QTextDocument* document);
+
     // A read-only editor neither undoes nor redoes.
     bool canUndo() const;
     bool canRedo() const;
@@ -54,6 +66,9 @@ Q_SIGNALS:
     void selectionChange();
     // The text or its formatting changed.
     void contentChange();
+    // showDocument() put another document in place: whoever watches the
+    // document connects to the new one.
+    void documentReplaced();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

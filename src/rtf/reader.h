@@ -87,6 +87,18 @@ struct CharProps {
     bool operator==(const CharProps&) const = default;
 };
 
+struct CharPropsHash {
+    size_t operator()(const CharProps& c) const {
+        size_t h = size_t(c.font) * 0x9E3779B1u;
+        for (const int v : {c.halfPoints, c.fg, c.bg, c.link})
+            h = (h ^ size_t(unsigned(v))) * 0x100000001B3ull;
+        const unsigned flags = unsigned(c.bold) | unsigned(c.italic) << 8 |
+                               unsigned(c.underline) << 16 | unsigned(c.strike) << 24;
+        h = (h ^ flags) * 0x100000001B3ull;
+        return (h ^ (unsigned(c.vpos) | unsigned(c.hidden) << 8)) * 0x100000001B3ull;
+    }
+};
+
 struct ParaProps {
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
     int tabs = -1; // index into Reader::m_tabLists
@@ -336,6 +348,11 @@ private:
     CharProps m_formatProps;
     QTextCharFormat m_format;
     bool m_formatValid = false;
+    // Formats made so far, while the tables they were made from stand.
+    std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
+    int m_formatsCp = -1;
+    int m_formatsColors = -1;
+    int m_colorGeneration = 0;
     ParaProps m_blockProps;
     QTextBlockFormat m_blockFormat;
     bool m_blockFormatValid = false;

@@ -62,6 +62,7 @@ void Reader::tableDestination(Kw kw) {
     case Kw::ColorTable:
         beginDestination(Dest::ColorTable);
         m_colors.clear();
+        ++m_colorGeneration;
         m_red = m_green = m_blue = 0;
         m_colorGiven = false;
         break;
@@ -121,6 +122,7 @@ void Reader::colorTableBytes(const char* s, const char* e) {
             m_colors.emplace_back(m_red, m_green, m_blue);
         else
             m_colors.emplace_back(); // automatic
+        ++m_colorGeneration;
         m_red = m_green = m_blue = 0;
         m_colorGiven = false;
     }
@@ -133,6 +135,7 @@ void Reader::endFontTable() {
 void Reader::endColorTable() {
     if (m_colorGiven) {
         m_colors.emplace_back(m_red, m_green, m_blue);
+        ++m_colorGeneration;
         m_colorGiven = false;
     }
 }
@@ -337,6 +340,19 @@ bool Reader::paraWord(Kw kw, bool hasParam, int param) {
 QTextCharFormat Reader::charFormat(const CharProps& c) {
     if (m_formatValid && c == m_formatProps)
         return m_format;
+    // Formats made before are kept for as long as the font and colour
+    // tables stay as they were: text switches between a few formats.
+    if (m_formatsCp != m_cpGeneration || m_formatsColors != m_colorGeneration) {
+        m_formats.clear();
+        m_formatsCp = m_cpGeneration;
+        m_formatsColors = m_colorGeneration;
+    }
+    if (const auto known = m_formats.find(c); known != m_formats.end()) {
+        m_format = known->second;
+        m_formatProps = c;
+        m_formatValid = true;
+        return m_format;
+    }
     QTextCharFormat f;
     const int fontNumber = c.font >= 0 ? c.font : m_deff;
     const auto it = m_fonts.find(fontNumber);
@@ -388,6 +404,8 @@ QTextCharFormat Reader::charFormat(const CharProps& c) {
     m_format = f;
     m_formatProps = c;
     m_formatValid = true;
+    if (m_formats.size() < 256)
+        m_formats.emplace(c, f);
     return f;
 }
 

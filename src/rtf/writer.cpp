@@ -58,6 +58,15 @@ struct ParaOut {
     bool operator==(const ParaOut&) const = default;
 };
 
+// What the writer needs of one character format of the document, worked
+// out once for each format the document holds.
+struct FormatOut {
+    CharOut chr;
+    QString href;         // the link the text belongs to, empty for none
+    bool special = false; // a picture or a kept group: read its format afresh
+    bool known = false;
+};
+
 class Writer {
 public:
     explicit Writer(const QTextDocument* document) : m_doc(document) {}
@@ -69,8 +78,12 @@ private:
     int colorIndex(const QBrush& brush);
     QString familyOf(const QTextCharFormat& f) const;
     CharOut charOf(const QTextCharFormat& f);
+    // charOf and the rest for the format with this index in the document.
+    const FormatOut& formatOut(int index, const QTextCharFormat& f);
+    template <typename Item> const FormatOut& formatOf(const Item& item);
     ParaOut paraOf(const QTextBlock& block, bool inTable) const;
 
+    void writeHeader();
     void writeFrame(const QTextFrame* frame);
     void writeTable(const QTextTable* table);
     void writeBlock(const QTextBlock& block, bool inTable, const char* terminator);
@@ -99,6 +112,8 @@ private:
 
     const QTextDocument* m_doc;
     QByteArray m_out;
+    std::vector<FormatOut> m_formats; // by format index
+    FormatOut m_unindexed;
     QStringList m_fonts;
     QHash<QString, int> m_fontIndex;
     int m_symbolFont = -1;
@@ -173,6 +188,34 @@ CharOut Writer::charOf(const QTextCharFormat& f) {
     return c;
 }
 
+const FormatOut& Writer::formatOut(int index, const QTextCharFormat& f) {
+    FormatOut* out = &m_unindexed;
+    if (index >= 0) {
+        if (size_t(index) >= m_formats.size())
+            m_formats.resize(size_t(index) + 1);
+        out = &m_formats[size_t(index)];
+        if (out->known)
+            return *out;
+    }
+    *out = FormatOut();
+    // A picture's format names no font of the page.
+    if (!f.isImageFormat())
+        out->chr = charOf(f);
+    out->href = f.isAnchor() ? f.anchorHref() : QString();
+    out->special = f.isImageFormat() || f.objectType() == KeptGroupObject;
+    out->known = index >= 0;
+    return *out;
+}
+
+// Fragments and blocks name their character format by index, so the format
+// itself is looked at only the first time.
+template <typename Item> const FormatOut& Writer::formatOf(const Item& item) {
+    const int index = item.charFormatIndex();
+    if (index >= 0 && size_t(index) < m_formats.size() && m_formats[size_t(index)].known)
+        return m_formats[size_t(index)];
+    return formatOut(index, item.charFormat());
+}
+
 ParaOut Writer::paraOf(const QTextBlock& block, bool inTable) const {
     const QTextBlockFormat f = block.blockFormat();
     ParaOut p;
@@ -238,16 +281,15 @@ void Writer::collect() {
             const QTextFragment frag = it.fragment();
             if (!frag.isValid())
                 continue;
-            const QTextCharFormat f = frag.charFormat();
+            // Fonts and colours of the fragment's format join the tables (a
+            // picture's format names none).
+            formatOf(frag);
             // A paragraph of pictures only is not empty: the body writes no
             // font for it, so its paragraph format's font is not wanted.
             any = true;
-            if (f.isImageFormat())
-                continue;
-            charOf(f);
         }
         if (!any)
-            charOf(b.charFormat());
+            formatOf(b);
         if (const QTextList* list = b.textList()) {
             const int style = list->format().style();
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
@@ -261,27 +303,41 @@ void Writer::collect() {
 }
 
 void Writer::text(QStringView s) {
+    // Room for the longest form of every character ("\\u-12345?" or "\\line"
+    // with the space before the next letter); the text is written straight
+    // into it.
+    const qsizetype start = m_out.size();
+    m_out.resize(start + 10 * s.size() + 1);
+    char* out = m_out.data() + start;
+    static const char hex[] = "0123456789abcdef";
+    const auto put = [&out](const char* w) {
+        while (*w)
+            *out++ = *w++;
+    };
     for (const QChar qc : s) {
         const char16_t c = qc.unicode();
         if (c >= 0x20 && c < 0x80) {
             if (c == u'\\' || c == u'{' || c == u'}') {
-                const char escaped[3] = {'\\', char(c), 0};
-                raw(escaped);
+                *out++ = '\\';
+                *out++ = char(c);
+                m_delim = false;
                 continue;
             }
             if (m_delim) {
-                m_out.append(' ');
+                *out++ = ' ';
                 m_delim = false;
             }
-            m_out.append(char(c));
+            *out++ = char(c);
             continue;
         }
         switch (c) {
         case u'\t':
-            word("\\tab");
+            put("\\tab");
+            m_delim = true;
             continue;
         case 0x2028:
-            word("\\line");
+            put("\\line");
+            m_delim = true;
             continue;
         case QChar::ObjectReplacementCharacter:
         case QChar::ParagraphSeparator:
@@ -294,18 +350,33 @@ void Writer::text(QStringView s) {
         if (c < 0x20)
             continue;
         if (const unsigned char b = detail::encode1254(c)) {
-            static const char hex[] = "0123456789abcdef";
-            const char escaped[5] = {'\\', '\'', hex[b >> 4], hex[b & 15], 0};
-            raw(escaped);
+            *out++ = '\\';
+            *out++ = '\'';
+            *out++ = hex[b >> 4];
+            *out++ = hex[b & 15];
+            m_delim = false;
             continue;
         }
         // Outside the code page: the character itself, then '?' for readers
         // that do not know \u.
-        m_out.append("\\u");
-        m_out.append(QByteArray::number(int(int16_t(c))));
-        m_out.append('?');
+        put("\\u");
+        int n = int(int16_t(c));
+        if (n < 0) {
+            *out++ = '-';
+            n = -n;
+        }
+        char digits[8];
+        int k = 0;
+        do {
+            digits[k++] = char('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (k > 0)
+            *out++ = digits[--k];
+        *out++ = '?';
         m_delim = false;
     }
+    m_out.resize(out - m_out.constData());
 }
 
 void Writer::writeChar(const CharOut& c) {
@@ -602,8 +673,8 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, const char* termi
         if (!frag.isValid())
             continue;
         empty = false;
-        const QTextCharFormat f = frag.charFormat();
-        const QString href = f.isAnchor() ? f.anchorHref() : QString();
+        const FormatOut& out = formatOf(frag);
+        const QString& href = out.href;
         if (href != m_link) {
             if (!m_link.isEmpty()) {
                 raw("}}}");
@@ -625,24 +696,27 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, const char* termi
                 raw("}}{\\fldrslt{");
             }
         }
-        if (f.objectType() == KeptGroupObject) {
-            writeChar(charOf(f));
-            for (qsizetype i = 0; i < frag.length(); ++i)
-                writeKept(f.property(KeptBytes).toByteArray());
-            continue;
-        }
-        if (f.isImageFormat()) {
-            const bool hidden = f.boolProperty(Hidden);
-            if (hidden != m_char.hidden) {
-                word(hidden ? "\\v" : "\\v0");
-                m_char.hidden = hidden;
+        if (out.special) {
+            const QTextCharFormat f = frag.charFormat();
+            if (f.objectType() == KeptGroupObject) {
+                writeChar(out.chr);
+                for (qsizetype i = 0; i < frag.length(); ++i)
+                    writeKept(f.property(KeptBytes).toByteArray());
+                continue;
             }
-            const QString fragText = frag.text();
-            for (qsizetype i = 0; i < fragText.size(); ++i)
-                writePicture(f.toImageFormat());
-            continue;
+            if (f.isImageFormat()) {
+                const bool hidden = f.boolProperty(Hidden);
+                if (hidden != m_char.hidden) {
+                    word(hidden ? "\\v" : "\\v0");
+                    m_char.hidden = hidden;
+                }
+                const QString fragText = frag.text();
+                for (qsizetype i = 0; i < fragText.size(); ++i)
+                    writePicture(f.toImageFormat());
+                continue;
+            }
         }
-        writeChar(charOf(f));
+        writeChar(out.chr);
         text(frag.text());
     }
     if (!m_link.isEmpty()) {
@@ -651,7 +725,7 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable, const char* termi
         m_link.clear();
     }
     if (empty)
-        writeChar(charOf(block.charFormat()));
+        writeChar(formatOf(block).chr);
     if (terminator)
         word(terminator);
 }
@@ -782,17 +856,7 @@ void Writer::writeFrame(const QTextFrame* frame) {
     }
 }
 
-QByteArray Writer::run() {
-    collect();
-    // The body first: it may add fonts and colours the collecting pass did
-    // not meet (say in list markers); then the header in front of it.
-    m_out.reserve(1024);
-    writeFrame(m_doc->rootFrame());
-    const QByteArray body = m_out;
-
-    QByteArray out;
-    out.reserve(body.size() + 512);
-    m_out.clear();
+void Writer::writeHeader() {
     m_out.append("{\\rtf1\\ansi\\ansicpg1254\\deff0\\deflang1055{\\fonttbl");
     for (int i = 0; i < m_fonts.size(); ++i) {
         raw("{");
@@ -816,10 +880,29 @@ QByteArray Writer::run() {
         raw("}\r\n");
     }
     raw("\\viewkind4\\uc1");
-    out = m_out;
-    out.append(body);
-    out.append("}\r\n");
-    return out;
+}
+
+QByteArray Writer::run() {
+    collect();
+    // The header names the fonts and colours the collecting pass met; the
+    // body follows it in the same buffer.
+    m_out.reserve(qsizetype(m_doc->characterCount()) * 5 / 4 + 1024);
+    writeHeader();
+    const qsizetype headerSize = m_out.size();
+    const qsizetype fonts = m_fonts.size();
+    const size_t colors = m_colors.size();
+    writeFrame(m_doc->rootFrame());
+    // The body met fonts or colours of its own (say in list markers): the
+    // header is written anew in front of it.
+    if (m_fonts.size() != fonts || m_colors.size() != colors) {
+        QByteArray body;
+        body.swap(m_out);
+        m_out.reserve(body.size() + 512);
+        writeHeader();
+        m_out.append(QByteArrayView(body).sliced(headerSize));
+    }
+    m_out.append("}\r\n");
+    return m_out;
 }
 
 } // namespace

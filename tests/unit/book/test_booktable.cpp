@@ -414,6 +414,51 @@ private Q_SLOTS:
         QCOMPARE(table.recordCount(), 2);
     }
 
+    // The text is compared only when another program wrote to the file since
+    // the page was read; the table's own posts do not hide such a write.
+    void otherProgramsAreSeenAfterOwnPosts() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        openBook(table, ws);
+        data::SqliteDb other;
+        QCOMPARE(other.open(ws.bookPath()), 0);
+        other.key(password.toUtf8());
+        const auto post = [&](const QByteArray& text) {
+            table.edit();
+            table.setFieldValue("Aciklama", text);
+            table.post();
+        };
+        post("bir");
+        post("iki");
+        // Another row changed elsewhere: this page is as read, the post goes on.
+        other.exec("UPDATE Sarmalkent SET Altkonu = 'öteki' WHERE rowid = 2");
+        post("üç");
+        // This page's text changed elsewhere after the posts: not overwritten.
+        other.exec("UPDATE Sarmalkent SET Aciklama = 'başkası' WHERE rowid = 1");
+        table.edit();
+        table.setFieldValue("Aciklama", QByteArray("benim"));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.post());
+        table.cancel();
+        {
+            data::SqliteStatement check(other, "SELECT Aciklama FROM Sarmalkent WHERE rowid = 1");
+            QVERIFY(check.step());
+            QCOMPARE(check.columnText(0), QStringLiteral("başkası"));
+        }
+        // Read again, the page can be stored.
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), QByteArray("başkası"));
+        post("dört");
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), QByteArray("dört"));
+        // Coming back to the page shows what another program stored meanwhile.
+        table.next();
+        table.first();
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), QByteArray("dört"));
+        other.exec("UPDATE Sarmalkent SET Aciklama = 'beşinci' WHERE rowid = 1");
+        table.next();
+        table.first();
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), QByteArray("beşinci"));
+    }
+
     void dataSourceHandsOverBeforeAPost() {
         Workspace ws(password);
         ws.makeBook(threePages());

@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -240,6 +241,59 @@ private Q_SLOTS:
         e.edit.setReadOnly(true);
         e.edit.undo();
         QCOMPARE(e.edit.toPlainText(), QStringLiteral("abz"));
+    }
+
+    // A document built off screen and swapped in works as the first one did:
+    // undo and its types, the caret's line, the typing format of the page's
+    // first character, the editor's notifications; the old one is gone.
+    void shownDocumentReplacesTheOld() {
+        Editor e;
+        e.edit.setFocus();
+        e.edit.setFont(QFont(QStringLiteral("Arial"), 11));
+        QTest::keyClicks(&e.edit, "eski");
+        // The old caret types bold.
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        e.edit.mergeCurrentCharFormat(bold);
+        QPointer<QTextDocument> old = e.edit.document();
+        QTextDocument* page = e.edit.createDocument();
+        QCOMPARE(page->defaultFont(), old->defaultFont());
+        rtf::read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\i yeni\\i0  "
+                  "sayfa\\par ikinci\\par}",
+                  page);
+        int contentSignals = 0;
+        int replaced = 0;
+        connect(&e.edit, &RichEdit::contentChange, this, [&] { ++contentSignals; });
+        connect(&e.edit, &RichEdit::documentReplaced, this, [&] { ++replaced; });
+        e.edit.showDocument(page);
+        QVERIFY(old.isNull());
+        QCOMPARE(e.edit.document(), page);
+        QCOMPARE(replaced, 1);
+        QVERIFY(contentSignals > 0);
+        QCOMPARE(e.edit.textCursor().position(), 0);
+        QVERIFY(!e.edit.canUndo());
+        QCOMPARE(e.edit.undoType(), 0);
+        // Typing at the start takes the first character's format.
+        QTest::keyClicks(&e.edit, "x");
+        const QTextCharFormat typed =
+            e.edit.document()->firstBlock().begin().fragment().charFormat();
+        QVERIFY(typed.fontItalic());
+        QCOMPARE(typed.fontWeight(), int(QFont::Normal));
+        QCOMPARE(e.edit.undoType(), int(richedit::UndoTyping));
+        QTest::keyClick(&e.edit, Qt::Key_Backspace);
+        QCOMPARE(e.edit.undoType(), int(richedit::UndoDelete));
+        e.edit.undo();
+        QCOMPARE(e.edit.redoType(), int(richedit::UndoDelete));
+        QCOMPARE(e.edit.toPlainText(), QStringLiteral("xyeni sayfa\nikinci\n"));
+        // The line counter follows the new document.
+        e.setCaret(e.edit.document()->findBlockByNumber(1).position() + 2);
+        QCOMPARE(e.edit.caretPos().line, 1);
+        QCOMPARE(e.edit.caretPos().column, 2);
+        // And one more swap from a document of the editor's own.
+        QPointer<QTextDocument> second = e.edit.document();
+        e.edit.showDocument(e.edit.createDocument());
+        QVERIFY(second.isNull());
+        QCOMPARE(e.edit.toPlainText(), QString());
     }
 };
 
