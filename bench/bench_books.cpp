@@ -13,9 +13,11 @@
 // - expanding a topic of 100,000 subtopics and choosing pages in it.
 // - the cipher's key derivation on its own.
 //
-// bench_books [--reps N] [--quick] [--pages] [--root DIR]
+// bench_books [--reps N] [--quick] [--pages] [--only CASES] [--root DIR]
 //   --quick leaves out the 100,000-page book of 40 KB pages (4 GB).
-//   --pages measures the big pages only.
+//   --pages measures the big pages only (as --only pages).
+//   --only runs only the named cases, a comma list of: start (start-up and
+//   memory), pages (big pages), expand (the big topic), key (key derivation).
 // Books are generated under DIR (default /tmp/sarmalkent-bench-books) once.
 
 #include "bigbook.h"
@@ -237,13 +239,63 @@ void bigPagesTable(const Book& bigPages) {
     }
 }
 
+// Start-up and memory of each book, beside the bare window.
+void startTable(const std::vector<Book>& startBooks, const Book& oneTopic) {
+    std::printf("| book (no index of ours) | bare Qt window | first start | ratio | second "
+                "start | ratio | peak memory first / second | bare | ratio to 1,000 pages |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    double peak1k = 0;
+    const auto printRow = [&](const Book& book, const StartRow& row) {
+        std::printf("| %s | %.0f ms | %.0f ms | %s | %.0f ms | %s | %.0f / %.0f MB | %.0f MB | %s "
+                    "|\n",
+                    qPrintable(book.name), row.bareMs, row.firstMs,
+                    qPrintable(ratio(row.firstMs, row.bareMs)), row.secondMs,
+                    qPrintable(ratio(row.secondMs, row.bareMs)), row.firstMb, row.secondMb,
+                    row.bareMb, qPrintable(ratio(std::max(row.firstMb, row.secondMb), peak1k)));
+        std::fflush(stdout);
+    };
+    for (const Book& book : startBooks) {
+        const int firstReps = book.plan.pageBytes > 10000 ? std::min(reps, 3) : reps;
+        const StartRow row = measureStart(book, firstReps);
+        if (peak1k == 0)
+            peak1k = row.secondMb;
+        printRow(book, row);
+    }
+    printRow(oneTopic, measureStart(oneTopic, reps));
+}
+
+// One topic of 100,000 subtopics; started tells whether the start-up table
+// already left the book settled in its run folder.
+void expandTable(const Book& oneTopic, bool started) {
+    if (!started) {
+        freshCopy(oneTopic);
+        runProbe(QStringLiteral("startup_probe"), runFolder(oneTopic),
+                 {QStringLiteral("--settle")});
+    }
+    const auto treeFigures = runInside(oneTopic, {QStringLiteral("expand")});
+    const auto value = [&](const char* what) {
+        const auto it = treeFigures.find(QLatin1String(what));
+        return it == treeFigures.end() ? -1.0 : it->second;
+    };
+    std::printf("\n| one topic of %.0f subtopics | ms |\n|---|---|\n", value("children"));
+    std::printf("| expand (Right key) | %.1f |\n", value("expand"));
+    std::printf("| click a subtopic in it | %.1f |\n", value("click_subtopic"));
+    std::printf("| End key (last subtopic) | %.1f |\n", value("end_key"));
+    std::printf("| first opening of the topic, filled lazily (Right key), first time in "
+                "the process | %.1f |\n",
+                value("expand_unopened_first"));
+    std::printf("| first opening of the topic, filled lazily (Right key) | %.1f |\n",
+                value("expand_unopened"));
+    std::printf("| the same and a click on a subtopic | %.1f |\n", value("expand_unopened_click"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool quick = false;
-    bool pagesOnly = false;
+    QStringList only;
     root = QDir(QDir::tempPath()).filePath(QStringLiteral("sarmalkent-bench-books"));
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--reps") && i + 1 < args.size())
@@ -253,8 +305,13 @@ int main(int argc, char** argv) {
         else if (args[i] == QLatin1String("--quick"))
             quick = true;
         else if (args[i] == QLatin1String("--pages"))
-            pagesOnly = true;
+            only = QStringList{QStringLiteral("pages")};
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i].split(QLatin1Char(','));
     }
+    const auto wanted = [&](const char* name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
     binDir = QCoreApplication::applicationDirPath();
 
     const auto plain = [](int pages, int bytes, bench::BookShape shape = bench::BookShape::Spread) {
@@ -276,59 +333,22 @@ int main(int argc, char** argv) {
     Book oneTopic{QStringLiteral("onetopic-100k"), plain(100000, 500, bench::BookShape::OneTopic)};
     Book bigPages{QStringLiteral("bigpages"), plain(20, 4096)};
     bigPages.plan.bigPages = {100 * 1024, 1024 * 1024, 10 * 1024 * 1024};
-    if (pagesOnly)
-        startBooks.clear();
-    for (const Book& book : startBooks)
-        ensureBook(book);
-    if (!pagesOnly)
+    if (wanted("start"))
+        for (const Book& book : startBooks)
+            ensureBook(book);
+    if (wanted("start") || wanted("expand"))
         ensureBook(oneTopic);
-    ensureBook(bigPages);
+    if (wanted("pages"))
+        ensureBook(bigPages);
 
     std::printf("Medians of %d runs.\n\n", reps);
-    if (pagesOnly) {
+    if (wanted("start"))
+        startTable(startBooks, oneTopic);
+    if (wanted("pages"))
         bigPagesTable(bigPages);
-        return 0;
-    }
-    std::printf("| book (no index of ours) | bare Qt window | first start | ratio | second "
-                "start | ratio | peak memory first / second | bare | ratio to 1,000 pages |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
-    double peak1k = 0;
-    for (const Book& book : startBooks) {
-        const int firstReps = book.plan.pageBytes > 10000 ? std::min(reps, 3) : reps;
-        const StartRow row = measureStart(book, firstReps);
-        if (peak1k == 0)
-            peak1k = row.secondMb;
-        std::printf("| %s | %.0f ms | %.0f ms | %s | %.0f ms | %s | %.0f / %.0f MB | %.0f MB | %s "
-                    "|\n",
-                    qPrintable(book.name), row.bareMs, row.firstMs,
-                    qPrintable(ratio(row.firstMs, row.bareMs)), row.secondMs,
-                    qPrintable(ratio(row.secondMs, row.bareMs)), row.firstMb, row.secondMb,
-                    row.bareMb, qPrintable(ratio(std::max(row.firstMb, row.secondMb), peak1k)));
-        std::fflush(stdout);
-    }
-    {
-        const StartRow row = measureStart(oneTopic, reps);
-        std::printf("| %s | %.0f ms | %.0f ms | %s | %.0f ms | %s | %.0f / %.0f MB | %.0f MB | %s "
-                    "|\n",
-                    qPrintable(oneTopic.name), row.bareMs, row.firstMs,
-                    qPrintable(ratio(row.firstMs, row.bareMs)), row.secondMs,
-                    qPrintable(ratio(row.secondMs, row.bareMs)), row.firstMb, row.secondMb,
-                    row.bareMb, qPrintable(ratio(std::max(row.firstMb, row.secondMb), peak1k)));
-    }
-
-    bigPagesTable(bigPages);
-
-    // One topic of 100,000 subtopics.
-    const auto treeFigures = runInside(oneTopic, {QStringLiteral("expand")});
-    const auto value = [&](const char* what) {
-        const auto it = treeFigures.find(QLatin1String(what));
-        return it == treeFigures.end() ? -1.0 : it->second;
-    };
-    std::printf("\n| one topic of %.0f subtopics | ms |\n|---|---|\n", value("children"));
-    std::printf("| expand (Right key) | %.1f |\n", value("expand"));
-    std::printf("| click a subtopic in it | %.1f |\n", value("click_subtopic"));
-    std::printf("| End key (last subtopic) | %.1f |\n", value("end_key"));
-
-    keyDerivation();
+    if (wanted("expand"))
+        expandTable(oneTopic, wanted("start"));
+    if (wanted("key"))
+        keyDerivation();
     return 0;
 }
