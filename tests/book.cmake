@@ -7,3 +7,8 @@ add_dependencies(test_booktable bookposter)
 sk_add_test(test_kitap_book SOURCES gui/book/test_kitap_book.cpp GUI)
 sk_add_test(test_treefunc SOURCES gui/book/test_treefunc.cpp GUI)
 sk_add_test(test_tree_userpath SOURCES gui/book/test_tree_userpath.cpp GUI)
+sk_add_test(test_tree_lazy SOURCES gui/book/test_tree_lazy.cpp GUI)
+# The same user paths over a tree filled lazily, as a big book's is.
+sk_add_test(test_tree_userpath_lazy SOURCES gui/book/test_tree_userpath.cpp gui/book/lazy_fill.cpp
+            GUI)
+sk_add_test(test_kitap_book_lazy SOURCES gui/book/test_kitap_book.cpp gui/book/lazy_fill.cpp GUI)

@@ -127,16 +127,21 @@ void TForm1::fillTree() {
     {
         TreeUpdate update(TreeView1, &m_treeUpdating);
         Table1->disableControls();
+        // A big book gets only its topic nodes here; a topic's subtopic
+        // nodes are made when it is opened or one of them is looked up.
+        TreeView1->beginFill(Table1->recordCount());
         try {
             Table1->first();
             while (!Table1->eof()) {
-                AddTreePath(TreeView1, GetFieldList(), Table1->bookmark());
+                TreeView1->fillPath(GetFieldList(), Table1->bookmark());
                 Table1->next();
             }
         } catch (...) {
+            TreeView1->endFill();
             Table1->enableControls();
             throw;
         }
+        TreeView1->endFill();
         PathList.clear();
         Table1->enableControls();
     }
@@ -146,6 +151,7 @@ void TForm1::fillTree() {
     QTreeWidgetItem* first = TreeView1->topLevelItem(0);
     if (!first)
         return;
+    TreeView1->makeChildren(first);
     QTreeWidgetItem* second =
         first->childCount() > 0 ? first->child(0) : TreeView1->topLevelItem(1);
     if (second)

@@ -1,5 +1,118 @@
 #include "book/topictree.h"
 
+#include <QSet>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Books up to this many pages get all their nodes at the first fill.
+qsizetype lazyFrom = 2000;
+
+// Memory for nodes, carved from big blocks: a topic of 100,000 subtopics
+// gets its nodes at once, and one allocation each would cost more than the
+// rest of the work. Freed nodes are kept for the next ones. The pool lives
+// until the program ends (trees may be destroyed late at exit).
+class NodePool {
+public:
+    explicit NodePool(size_t size) : m_size(std::max(size, sizeof(void*))) {}
+    void* take() {
+        if (m_free) {
+            void* slot = m_free;
+            m_free = *static_cast<void**>(slot);
+            return slot;
+        }
+        if (m_blocks.empty() || m_used == PerBlock) {
+            // Left uninitialised: each node is built in its place.
+            m_blocks.emplace_back(new Slot[PerBlock * slotsPerNode()]);
+            m_used = 0;
+        }
+        return m_blocks.back().get() + slotsPerNode() * m_used++;
+    }
+    void give(void* slot) {
+        *static_cast<void**>(slot) = m_free;
+        m_free = slot;
+    }
+
+private:
+    struct alignas(std::max_align_t) Slot {
+        std::byte bytes[alignof(std::max_align_t)];
+    };
+    static constexpr size_t PerBlock = 4096;
+    size_t slotsPerNode() const { return (m_size + sizeof(Slot) - 1) / sizeof(Slot); }
+    size_t m_size;
+    std::vector<std::unique_ptr<Slot[]>> m_blocks;
+    size_t m_used = 0;
+    void* m_free = nullptr;
+};
+
+// A node that keeps its caption and data in two plain members, where a
+// plain item makes several small allocations. The caption shares its
+// characters with the name the table holds. A caption edited in place goes
+// through the item's own storage as well, so that the tree hears of the
+// change.
+class Node : public QTreeWidgetItem {
+public:
+    static void* operator new(size_t size) {
+        if (size != sizeof(Node))
+            return ::operator new(size);
+        return pool().take();
+    }
+    static void operator delete(void* node, size_t size) {
+        if (size != sizeof(Node))
+            ::operator delete(node);
+        else
+            pool().give(node);
+    }
+
+    Node(const QString& text, const QVariant& data)
+        : QTreeWidgetItem(UserType), m_text(text), m_data(data) {
+        setFlags(flags() | Qt::ItemIsEditable);
+    }
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return m_text;
+            if (role == Qt::UserRole)
+                return m_data;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override {
+        if (column == 0) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                m_text = value.toString();
+            else if (role == Qt::UserRole)
+                m_data = value;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+    bool carries(qint64 data) const { return m_data.isValid() && m_data.toLongLong() == data; }
+
+private:
+    static NodePool& pool() {
+        static auto* nodes = new NodePool(sizeof(Node));
+        return *nodes;
+    }
+
+    QString m_text;
+    QVariant m_data;
+};
+
+// Whether a node carries the data.
+bool carries(const QTreeWidgetItem* node, qint64 data) {
+    if (node->type() == QTreeWidgetItem::UserType)
+        return static_cast<const Node*>(node)->carries(data);
+    const QVariant value = node->data(0, Qt::UserRole);
+    return value.isValid() && value.toLongLong() == data;
+}
+
+} // namespace
+
 TopicTree::TopicTree(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
@@ -11,6 +124,16 @@ TopicTree::TopicTree(QWidget* parent) : QTreeWidget(parent) {
         m_labelsEdited = true;
         m_indexes.remove(item->parent());
     });
+    // Opening a topic, by its arrow, a key or the program, shows its subtopics.
+    connect(this, &QTreeWidget::itemExpanded, this, &TopicTree::makeChildren);
+}
+
+qsizetype TopicTree::lazyFillFrom() {
+    return lazyFrom;
+}
+
+void TopicTree::setLazyFillFrom(qsizetype pages) {
+    lazyFrom = pages;
 }
 
 TopicTree::ChildIndex& TopicTree::indexFor(QTreeWidgetItem* parent) {
@@ -28,20 +151,45 @@ TopicTree::ChildIndex& TopicTree::indexFor(QTreeWidgetItem* parent) {
     return *m_indexes.insert(parent, std::move(index));
 }
 
+qsizetype TopicTree::findListed(const ListedChildren& list, const QString& text) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].text == text)
+            return qsizetype(i);
+    return -1;
+}
+
 QTreeWidgetItem* TopicTree::findChild(QTreeWidgetItem* parent, const QString& text) {
+    if (parent) {
+        auto listed = m_listed.constFind(parent);
+        if (listed != m_listed.cend()) {
+            if (findListed(*listed, text) < 0)
+                return nullptr;
+            makeChildren(parent);
+        }
+    }
     return indexFor(parent).value(text, nullptr);
+}
+
+QTreeWidgetItem* TopicTree::makeNode(const QString& text, const QVariant& data) {
+    // Everything is set before the node joins the tree, so that no change
+    // signal is taken for a label edit.
+    auto* node = new Node(text, data);
+    if (data.isValid())
+        m_nodeByData.insert(data.toLongLong(), node);
+    return node;
+}
+
+QTreeWidgetItem* TopicTree::makeListedNode(const QString& text, qint64 data) {
+    // The page's data stays with its topic until nodeOf looks it up.
+    return new Node(text, data);
 }
 
 QTreeWidgetItem* TopicTree::addNode(QTreeWidgetItem* parent, const QString& text,
                                     const QVariant& data) {
-    // Everything is set before the node joins the tree, so that no change
-    // signal is taken for a label edit.
-    auto* node = new QTreeWidgetItem(QStringList{text});
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
-    if (data.isValid()) {
-        node->setData(0, Qt::UserRole, data);
-        m_nodeByData.insert(data.toLongLong(), node);
-    }
+    // A new subtopic goes after the listed ones.
+    if (parent)
+        makeChildren(parent);
+    QTreeWidgetItem* node = makeNode(text, data);
     ChildIndex& index = indexFor(parent);
     if (parent)
         parent->addChild(node);
@@ -52,11 +200,39 @@ QTreeWidgetItem* TopicTree::addNode(QTreeWidgetItem* parent, const QString& text
     return node;
 }
 
+void TopicTree::makeChildren(QTreeWidgetItem* topic) {
+    auto it = m_listed.find(topic);
+    if (it == m_listed.end())
+        return;
+    const ListedChildren list = std::move(*it);
+    m_listed.erase(it);
+    QList<QTreeWidgetItem*> nodes;
+    nodes.reserve(qsizetype(list.size()));
+    for (const Listed& listed : list)
+        nodes.append(makeListedNode(listed.text, listed.data));
+    m_indexes.remove(topic);
+    topic->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    topic->addChildren(nodes);
+}
+
 void TopicTree::forgetIndexes(QTreeWidgetItem* node) {
     m_indexes.remove(node);
     const QVariant data = node->data(0, Qt::UserRole);
-    if (data.isValid() && m_nodeByData.value(data.toLongLong()) == node)
-        m_nodeByData.remove(data.toLongLong());
+    if (data.isValid()) {
+        // Held by the node itself or, for a node made from its topic's list
+        // and not looked up since, by its topic.
+        auto it = m_nodeByData.find(data.toLongLong());
+        if (it != m_nodeByData.end() && (*it == node || (node->parent() && *it == node->parent())))
+            m_nodeByData.erase(it);
+    }
+    auto listed = m_listed.find(node);
+    if (listed != m_listed.end()) {
+        for (const Listed& child : *listed)
+            if (m_nodeByData.value(child.data) == node)
+                m_nodeByData.remove(child.data);
+        m_listed.erase(listed);
+    }
+    m_fillTexts.remove(node);
     for (int i = 0; i < node->childCount(); ++i)
         forgetIndexes(node->child(i));
 }
@@ -76,10 +252,108 @@ void TopicTree::deleteNode(QTreeWidgetItem* node) {
     delete node;
 }
 
+bool TopicTree::removeListed(const QStringList& path, int lowest) {
+    if (path.size() != 2 || lowest > 1)
+        return false;
+    QTreeWidgetItem* topic = findChild(nullptr, path[0]);
+    auto listed = topic ? m_listed.find(topic) : m_listed.end();
+    if (listed == m_listed.end())
+        return false;
+    const qsizetype at = findListed(*listed, path[1]);
+    if (at < 0)
+        return true;
+    const qint64 data = (*listed)[size_t(at)].data;
+    if (m_nodeByData.value(data) == topic)
+        m_nodeByData.remove(data);
+    listed->erase(listed->begin() + at);
+    if (listed->empty()) {
+        m_listed.erase(listed);
+        topic->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        if (lowest == 0)
+            deleteNode(topic);
+    }
+    return true;
+}
+
+QTreeWidgetItem* TopicTree::nodeOf(qint64 data) {
+    auto it = m_nodeByData.find(data);
+    if (it == m_nodeByData.end())
+        return nullptr;
+    QTreeWidgetItem* node = *it;
+    if (carries(node, data))
+        return node;
+    // A page listed under its topic, or made from that list: found among
+    // the topic's children once, then held directly.
+    makeChildren(node);
+    for (int i = 0, count = node->childCount(); i < count; ++i) {
+        QTreeWidgetItem* child = node->child(i);
+        if (carries(child, data)) {
+            m_nodeByData[data] = child;
+            return child;
+        }
+    }
+    m_nodeByData.remove(data);
+    return nullptr;
+}
+
 void TopicTree::clearNodes() {
     m_indexes.clear();
     m_nodeByData.clear();
+    m_listed.clear();
+    m_fillTexts.clear();
     clear();
+}
+
+void TopicTree::beginFill(qsizetype pages) {
+    m_lazyFill = pages > lazyFrom;
+    if (m_lazyFill)
+        m_nodeByData.reserve(pages);
+}
+
+void TopicTree::fillPath(const QStringList& path, const QVariant& data) {
+    if (path.isEmpty())
+        return;
+    if (m_lazyFill && path.size() == 2 && data.isValid()) {
+        QTreeWidgetItem* topic = findChild(nullptr, path[0]);
+        if (!topic) {
+            topic = makeNode(path[0], QVariant());
+            topic->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            m_listed.insert(topic, {});
+            ChildIndex& index = indexFor(nullptr);
+            addTopLevelItem(topic);
+            index.insert(path[0], topic);
+        }
+        auto listed = m_listed.find(topic);
+        if (listed != m_listed.end()) {
+            // As with nodes, a subtopic text already there is reused and
+            // keeps its first bookmark.
+            QSet<QString>& texts = m_fillTexts[topic];
+            if (texts.contains(path[1]))
+                return;
+            texts.insert(path[1]);
+            const qint64 bookmark = data.toLongLong();
+            listed->push_back({path[1], bookmark});
+            m_nodeByData.insert(bookmark, topic);
+            return;
+        }
+    }
+    // The walk of AddTreePath.
+    QTreeWidgetItem* current = nullptr;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (QTreeWidgetItem* found = findChild(current, path[i])) {
+            current = found;
+            continue;
+        }
+        current = addNode(current, path[i], i == path.size() - 1 ? data : QVariant());
+    }
+}
+
+void TopicTree::endFill() {
+    m_lazyFill = false;
+    m_fillTexts.clear();
+    m_fillTexts.squeeze();
+    for (ListedChildren& list : m_listed)
+        list.shrink_to_fit();
 }
 
 int TopicTree::level(const QTreeWidgetItem* node) {

@@ -3,30 +3,57 @@
 #include <QHash>
 #include <QTreeWidget>
 
+#include <vector>
+
 // The topic tree control. Besides the items it keeps, for each parent, an
 // index from a child's text to its first child with that text, so that
 // finding a child is not a walk over all siblings (a topic may hold 100,000
 // subtopics). The index follows additions, deletions and in-place label edits.
+//
+// A big book is filled lazily: the first fill makes only the topic nodes and
+// keeps each topic's subtopics as a plain list (text and bookmark). A
+// topic's subtopic nodes are made, all at once and in list order, when the
+// topic is first expanded (by mouse, keyboard or program), when one of them
+// is looked up (findChild, nodeOf) or when a node is added under it. Until
+// then the topic shows an expand arrow. Deleting a listed subtopic only
+// edits the list.
 class TopicTree : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TopicTree(QWidget* parent = nullptr);
 
     // The first child of parent (or top-level node when parent is null) whose
-    // text equals text exactly; null when there is none.
+    // text equals text exactly; null when there is none. Finding a listed
+    // subtopic makes its topic's nodes.
     QTreeWidgetItem* findChild(QTreeWidgetItem* parent, const QString& text);
     // Adds a node as the last child of parent (or last top-level node),
     // carrying data (a record's bookmark) when given.
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text,
                              const QVariant& data = QVariant());
-    // Deletes a node with its children.
+    // Deletes a node with its children (listed ones too).
     void deleteNode(QTreeWidgetItem* node);
     // The node that carries data (a record's bookmark); null when none does.
     // Nodes come and go when pages are stored or deleted: handlers look a
-    // node up again here after any call that may change the tree.
-    QTreeWidgetItem* nodeOf(qint64 data) const { return m_nodeByData.value(data, nullptr); }
+    // node up again here after any call that may change the tree. A listed
+    // subtopic's topic gets its nodes made here.
+    QTreeWidgetItem* nodeOf(qint64 data);
     // Empties the tree.
     void clearNodes();
+
+    // The first fill. Between beginFill and endFill, fillPath adds a path as
+    // AddTreePath would. With more than lazyFillFrom() pages, two-level
+    // paths with data only list their subtopic under its topic.
+    void beginFill(qsizetype pages);
+    void fillPath(const QStringList& path, const QVariant& data);
+    void endFill();
+    // Books with more pages than this are filled lazily.
+    static qsizetype lazyFillFrom();
+    static void setLazyFillFrom(qsizetype pages);
+
+    // Makes the nodes of a topic's listed subtopics; nothing for any other node.
+    void makeChildren(QTreeWidgetItem* topic);
+    // Whether the node's children are still only listed.
+    bool hasListedChildren(const QTreeWidgetItem* node) const { return m_listed.contains(node); }
 
     // A node's level: 0 for top-level nodes.
     static int level(const QTreeWidgetItem* node);
@@ -39,13 +66,35 @@ public:
     void beginUpdate();
     void endUpdate();
 
+    // Removes a listed subtopic, path = {topic, subtopic}, from its list,
+    // and its topic when that is left empty and lowest is 0. True when the
+    // path's topic holds its subtopics as a list: the path was then handled
+    // (a subtopic not in the list leaves the tree as it was).
+    bool removeListed(const QStringList& path, int lowest);
+
 private:
     using ChildIndex = QHash<QString, QTreeWidgetItem*>;
+    // A subtopic whose node is not made yet.
+    struct Listed {
+        QString text;
+        qint64 data;
+    };
+    using ListedChildren = std::vector<Listed>;
+
     ChildIndex& indexFor(QTreeWidgetItem* parent);
     void forgetIndexes(QTreeWidgetItem* node);
+    QTreeWidgetItem* makeNode(const QString& text, const QVariant& data);
+    QTreeWidgetItem* makeListedNode(const QString& text, qint64 data);
+    static qsizetype findListed(const ListedChildren& list, const QString& text);
 
     QHash<QTreeWidgetItem*, ChildIndex> m_indexes;
+    // For a listed subtopic, and for one made from the list but not looked
+    // up since, the node of its topic.
     QHash<qint64, QTreeWidgetItem*> m_nodeByData;
+    QHash<const QTreeWidgetItem*, ListedChildren> m_listed;
+    // While filling lazily: the texts listed under each topic so far.
+    QHash<const QTreeWidgetItem*, QSet<QString>> m_fillTexts;
+    bool m_lazyFill = false;
     bool m_readOnly = true;
     bool m_labelsEdited = false;
     int m_updateCount = 0;

@@ -27,6 +27,9 @@ QTreeWidgetItem* AddTreePath(TopicTree* tree, const QStringList& path) {
 void DeleteTreePath(TopicTree* tree, const QStringList& path, int lowest) {
     if (path.isEmpty())
         return;
+    // A subtopic whose node is not made yet only leaves its topic's list.
+    if (tree->removeListed(path, lowest))
+        return;
     QTreeWidgetItem* node = AddTreePath(tree, path);
     while (node && TopicTree::level(node) >= lowest) {
         QTreeWidgetItem* parent = node->parent();

@@ -5,6 +5,7 @@
 
 #include "app/kitap.h"
 #include "book/topictree.h"
+#include "book/treefunc.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
 #include "data/dbrichedit.h"
@@ -49,9 +50,8 @@ QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopi
             continue;
         if (subtopic.isEmpty())
             return top;
-        for (int j = 0; j < top->childCount(); ++j)
-            if (top->child(j)->text(0) == subtopic)
-                return top->child(j);
+        // A big book's topic gets its subtopic nodes when one is looked up.
+        return FindTreeChild(t, top, subtopic);
     }
     return nullptr;
 }
