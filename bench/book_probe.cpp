@@ -9,12 +9,18 @@
 //                               after a one-letter change.
 //   book_probe expand           on a book whose first topic holds all pages:
 //                               expanding that topic, clicking a subtopic in
-//                               it, and the End key (the last subtopic).
+//                               it, and the End key (the last subtopic);
+//                               then the same topic in a tree filled as a
+//                               big book is, whose subtopic nodes are made
+//                               when the topic is first opened: that first
+//                               Right key, and a click on a subtopic after it.
 //
 // Options: --reps N (default 5).
 
 #include "app/inifile.h"
 #include "app/kitap.h"
+#include "book/topictree.h"
+#include "data/booktable.h"
 #include "data/dbrichedit.h"
 #include "platform/application.h"
 #include "rtf/rtf.h"
@@ -34,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -231,6 +238,52 @@ int expand(TForm1& form) {
             settle(form.Yazi->viewport());
         });
     print("end_key", last);
+
+    // The same names in a tree of its own, filled as at start-up.
+    struct Name {
+        QString topic, subtopic;
+        qint64 bookmark;
+    };
+    std::vector<Name> names;
+    data::BookTable* table = form.Table1;
+    table->disableControls();
+    for (table->first(); !table->eof(); table->next())
+        names.push_back({table->fieldText(QStringLiteral("Konu")),
+                         table->fieldText(QStringLiteral("Altkonu")), table->bookmark()});
+    table->enableControls();
+    std::unique_ptr<TopicTree> lazy;
+    const auto fresh = [&] {
+        lazy = std::make_unique<TopicTree>();
+        lazy->resize(300, 800);
+        lazy->beginFill(qsizetype(names.size()));
+        for (const Name& name : names)
+            lazy->fillPath({name.topic, name.subtopic}, name.bookmark);
+        lazy->endFill();
+        lazy->show();
+        QTest::qWaitForWindowExposed(lazy.get());
+        lazy->setCurrentItem(lazy->topLevelItem(0));
+        lazy->setFocus();
+        settle(lazy->viewport());
+    };
+    // The very first opening finds no memory left by earlier trees.
+    fresh();
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(lazy.get(), Qt::Key_Right);
+    settle(lazy->viewport());
+    print("expand_unopened_first", double(timer.nsecsElapsed()) / 1e6);
+    const double firstOpen = measure(fresh, [&] {
+        QTest::keyClick(lazy.get(), Qt::Key_Right);
+        settle(lazy->viewport());
+    });
+    print("expand_unopened", firstOpen);
+    const double openAndClick = measure(fresh, [&] {
+        QTest::keyClick(lazy.get(), Qt::Key_Right);
+        settle(lazy->viewport());
+        click(lazy.get(), lazy->model()->index(5, 0, lazy->model()->index(0, 0)));
+        settle(lazy->viewport());
+    });
+    print("expand_unopened_click", openAndClick);
     return 0;
 }
 
