@@ -221,18 +221,19 @@ void TopicTree::forgetIndexes(QTreeWidgetItem* node) {
     if (data.isValid()) {
         // Held by the node itself or, for a node made from its topic's list
         // and not looked up since, by its topic.
-        auto it = m_nodeByData.find(data.toLongLong());
-        if (it != m_nodeByData.end() && (*it == node || (node->parent() && *it == node->parent())))
-            m_nodeByData.erase(it);
+        release(data.toLongLong(), node);
+        if (node->parent())
+            release(data.toLongLong(), node->parent());
     }
     auto listed = m_listed.find(node);
     if (listed != m_listed.end()) {
         for (const Listed& child : *listed)
-            if (m_nodeByData.value(child.data) == node)
-                m_nodeByData.remove(child.data);
+            release(child.data, node);
         m_listed.erase(listed);
     }
     m_fillTexts.remove(node);
+    if (m_filling.topic == node)
+        m_filling = Filling();
     for (int i = 0; i < node->childCount(); ++i)
         forgetIndexes(node->child(i));
 }
@@ -263,8 +264,7 @@ bool TopicTree::removeListed(const QStringList& path, int lowest) {
     if (at < 0)
         return true;
     const qint64 data = (*listed)[size_t(at)].data;
-    if (m_nodeByData.value(data) == topic)
-        m_nodeByData.remove(data);
+    release(data, topic);
     listed->erase(listed->begin() + at);
     if (listed->empty()) {
         m_listed.erase(listed);
@@ -275,65 +275,98 @@ bool TopicTree::removeListed(const QStringList& path, int lowest) {
     return true;
 }
 
+QTreeWidgetItem* TopicTree::holder(qint64 data) const {
+    if (QTreeWidgetItem* node = m_nodeByData.value(data, nullptr))
+        return node;
+    const auto it = std::lower_bound(m_filledData.begin(), m_filledData.end(), data,
+                                     [](const FilledData& e, qint64 d) { return e.data < d; });
+    return it != m_filledData.end() && it->data == data ? it->topic : nullptr;
+}
+
+void TopicTree::release(qint64 data, const QTreeWidgetItem* holder) {
+    auto held = m_nodeByData.find(data);
+    if (held != m_nodeByData.end() && *held == holder)
+        m_nodeByData.erase(held);
+    const auto it = std::lower_bound(m_filledData.begin(), m_filledData.end(), data,
+                                     [](const FilledData& e, qint64 d) { return e.data < d; });
+    if (it != m_filledData.end() && it->data == data && it->topic == holder)
+        it->topic = nullptr;
+}
+
 QTreeWidgetItem* TopicTree::nodeOf(qint64 data) {
-    auto it = m_nodeByData.find(data);
-    if (it == m_nodeByData.end())
-        return nullptr;
-    QTreeWidgetItem* node = *it;
-    if (carries(node, data))
+    QTreeWidgetItem* node = holder(data);
+    if (!node || carries(node, data))
         return node;
     // A page listed under its topic, or made from that list: found among
     // the topic's children once, then held directly.
+    release(data, node);
     makeChildren(node);
     for (int i = 0, count = node->childCount(); i < count; ++i) {
         QTreeWidgetItem* child = node->child(i);
         if (carries(child, data)) {
-            m_nodeByData[data] = child;
+            m_nodeByData.insert(data, child);
             return child;
         }
     }
-    m_nodeByData.remove(data);
     return nullptr;
 }
 
 void TopicTree::clearNodes() {
     m_indexes.clear();
     m_nodeByData.clear();
+    m_filledData.clear();
     m_listed.clear();
     m_fillTexts.clear();
+    m_filling = Filling();
     clear();
 }
 
 void TopicTree::beginFill(qsizetype pages) {
     m_lazyFill = pages > lazyFrom;
     if (m_lazyFill)
-        m_nodeByData.reserve(pages);
+        m_filledData.reserve(size_t(pages));
 }
 
 void TopicTree::fillPath(const QStringList& path, const QVariant& data) {
     if (path.isEmpty())
         return;
     if (m_lazyFill && path.size() == 2 && data.isValid()) {
-        QTreeWidgetItem* topic = findChild(nullptr, path[0]);
-        if (!topic) {
-            topic = makeNode(path[0], QVariant());
-            topic->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            m_listed.insert(topic, {});
-            ChildIndex& index = indexFor(nullptr);
-            addTopLevelItem(topic);
-            index.insert(path[0], topic);
+        // Pages of one topic mostly come one after another: the topic found
+        // for the last page is tried first.
+        Filling& f = m_filling;
+        if (!f.listed || f.topicText != path[0]) {
+            f = Filling();
+            QTreeWidgetItem* topic = findChild(nullptr, path[0]);
+            if (!topic) {
+                topic = makeNode(path[0], QVariant());
+                topic->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+                m_listed.insert(topic, {});
+                ChildIndex& index = indexFor(nullptr);
+                addTopLevelItem(topic);
+                index.insert(path[0], topic);
+            }
+            auto listed = m_listed.find(topic);
+            if (listed != m_listed.end()) {
+                f.topicText = path[0];
+                f.topic = topic;
+                f.texts = &m_fillTexts[topic];
+                f.listed = &*m_listed.find(topic);
+            }
         }
-        auto listed = m_listed.find(topic);
-        if (listed != m_listed.end()) {
+        if (f.listed) {
             // As with nodes, a subtopic text already there is reused and
             // keeps its first bookmark.
-            QSet<QString>& texts = m_fillTexts[topic];
-            if (texts.contains(path[1]))
+            if (f.texts->contains(path[1]))
                 return;
-            texts.insert(path[1]);
+            f.texts->insert(path[1]);
             const qint64 bookmark = data.toLongLong();
-            listed->push_back({path[1], bookmark});
-            m_nodeByData.insert(bookmark, topic);
+            f.listed->push_back({path[1], bookmark});
+            // Bookmarks come in ascending order from the table; the list of
+            // them takes less room and time than the hash.
+            if (m_filledData.empty() || m_filledData.back().data < bookmark)
+                m_filledData.push_back({bookmark, f.topic});
+            else
+                m_nodeByData.insert(bookmark, f.topic);
             return;
         }
     }
@@ -350,8 +383,10 @@ void TopicTree::fillPath(const QStringList& path, const QVariant& data) {
 
 void TopicTree::endFill() {
     m_lazyFill = false;
+    m_filling = Filling();
     m_fillTexts.clear();
     m_fillTexts.squeeze();
+    m_filledData.shrink_to_fit();
     for (ListedChildren& list : m_listed)
         list.shrink_to_fit();
 }

@@ -91,9 +91,29 @@ private:
     // For a listed subtopic, and for one made from the list but not looked
     // up since, the node of its topic.
     QHash<qint64, QTreeWidgetItem*> m_nodeByData;
+    // The same for pages listed at the first fill, in ascending order of
+    // their data (null once a page's node was looked up or deleted).
+    struct FilledData {
+        qint64 data;
+        QTreeWidgetItem* topic;
+    };
+    std::vector<FilledData> m_filledData;
+    // The node or topic that holds data.
+    QTreeWidgetItem* holder(qint64 data) const;
+    // Drops data's entry when holder holds it.
+    void release(qint64 data, const QTreeWidgetItem* holder);
     QHash<const QTreeWidgetItem*, ListedChildren> m_listed;
     // While filling lazily: the texts listed under each topic so far.
     QHash<const QTreeWidgetItem*, QSet<QString>> m_fillTexts;
+    // While filling lazily: the topic of the last page, its list and texts
+    // (pointers into the two hashes above, taken after any insertion).
+    struct Filling {
+        QString topicText;
+        QTreeWidgetItem* topic = nullptr;
+        ListedChildren* listed = nullptr;
+        QSet<QString>* texts = nullptr;
+    };
+    Filling m_filling;
     bool m_lazyFill = false;
     bool m_readOnly = true;
     bool m_labelsEdited = false;

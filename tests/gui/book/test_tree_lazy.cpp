@@ -169,6 +169,32 @@ private Q_SLOTS:
         QCOMPARE(tree.nodeOf(12345), nullptr);
     }
 
+    // Bookmarks need not come in order: each still finds its own node, and
+    // a deleted page's bookmark finds nothing.
+    void bookmarksInAnyOrder() {
+        TopicTree tree;
+        {
+            AllBooksLazy lazy;
+            tree.beginFill(4);
+            tree.fillPath({"A", "a1"}, 5);
+            tree.fillPath({"A", "a2"}, 2);
+            tree.fillPath({"B", "b1"}, 7);
+            tree.fillPath({"B", "b2"}, 1);
+            tree.endFill();
+        }
+        DeleteTreePath(&tree, {"A", "a2"}, 0);
+        QCOMPARE(tree.nodeOf(2), nullptr);
+        QCOMPARE(shape(tree), QStringLiteral("A{...} B{...}"));
+        const QList<std::pair<qint64, QString>> expected = {{5, "a1"}, {7, "b1"}, {1, "b2"}};
+        for (const auto& [bookmark, text] : expected) {
+            QTreeWidgetItem* node = tree.nodeOf(bookmark);
+            QVERIFY(node);
+            QCOMPARE(node->text(0), text);
+            QCOMPARE(tree.nodeOf(bookmark), node);
+        }
+        QCOMPARE(shape(tree), QStringLiteral("A[a1:5] B[b1:7,b2:1]"));
+    }
+
     // What storing and deleting pages do to a topic not opened yet; "made"
     // tells whether the topic got its nodes (an addition returns a node).
     void changesInATopicNotOpened_data() {
