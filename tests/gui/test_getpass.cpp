@@ -122,7 +122,8 @@ private Q_SLOTS:
                 prompt = prompt || (l->text() == QStringLiteral("Lütfen şifrenizi giriniz.") &&
                                     l->font().bold());
             QVERIFY(prompt);
-            QCOMPARE(QApplication::focusWidget(), edit1(d));
+            // The focus arrives once the window is active, later on a busy machine.
+            QTRY_COMPARE(QApplication::focusWidget(), edit1(d));
             // A star for each character, not the style's dot.
             edit1(d)->setText(QStringLiteral("Şifre"));
             QCOMPARE(edit1(d)->displayText(), QStringLiteral("*****"));
