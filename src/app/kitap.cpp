@@ -365,8 +365,6 @@ void TForm1::createToolBar2() {
     Edit1->setAccessibleName(platform::tooltipTextOf(Edit1->property("hint").toString()).trimmed());
     ToolBar2->addWidget(Edit1);
 
-    ColorDialog1 = new QColorDialog(this);
-    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
     m_lastColor = Qt::black;
 
     const std::pair<QToolButton*, void (TForm1::*)()> handlers[] = {

@@ -213,6 +213,10 @@ private:
     // Inserting (editor/kitap_insert.cpp).
     void createInsertCommands();
     void requireEditablePage();
+    // The file dialogs are made on first use and kept, so each opens where
+    // it was left; building them costs more than the rest of the window.
+    QFileDialog* openDialog1();
+    QFileDialog* openPictureDialog();
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* OpenPictureDialog = nullptr;
     ObjectEditing* m_objectEditing = nullptr;
@@ -268,6 +272,7 @@ private:
     QToolButton* BtnKopya = nullptr;
     QToolButton* BtnYapistir = nullptr;
     QComboBox* ComboBox1 = nullptr;
+    QColorDialog* colorDialog1(); // made on first use and kept
     QColorDialog* ColorDialog1 = nullptr;
     QColor m_lastColor;
     int m_foreignFontItem = -1;                 // the font box's item for a name not installed

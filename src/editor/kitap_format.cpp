@@ -180,14 +180,23 @@ void TForm1::BtnYaslaClick() {
     Yazi->paraAttributes().setAlignment(richedit::AlignJustifyCode);
 }
 
+QColorDialog* TForm1::colorDialog1() {
+    if (!ColorDialog1) {
+        ColorDialog1 = new QColorDialog(this);
+        ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    }
+    return ColorDialog1;
+}
+
 // The dialog opens on the colour chosen last time, not on the text's.
 void TForm1::BtnRenkClick() {
     if (Updating)
         return;
-    ColorDialog1->setCurrentColor(m_lastColor);
-    if (ColorDialog1->exec() != QDialog::Accepted)
+    QColorDialog* dialog = colorDialog1();
+    dialog->setCurrentColor(m_lastColor);
+    if (dialog->exec() != QDialog::Accepted)
         return;
-    m_lastColor = ColorDialog1->currentColor();
+    m_lastColor = dialog->currentColor();
     CurrentTextAttributes().setColor(m_lastColor);
 }
 

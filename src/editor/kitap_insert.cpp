@@ -35,7 +35,9 @@ const QString invalidFormat = QStringLiteral("Geçersiz format seçtiniz");
 
 } // namespace
 
-void TForm1::createInsertCommands() {
+QFileDialog* TForm1::openDialog1() {
+    if (OpenDialog1)
+        return OpenDialog1;
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
@@ -45,8 +47,16 @@ void TForm1::createInsertCommands() {
     platform::setWindowsFilter(OpenDialog1, QStringLiteral("Text - Word Dosyalar (*.txt,*.rtf)|"
                                                            "*.txt;*.rtf|Text Dosyaları (*.txt)|"
                                                            "*.txt|Word Dosyası (*.rtf)|*.rtf"));
-    OpenPictureDialog = new TOpenPictureDialog(this);
+    return OpenDialog1;
+}
 
+QFileDialog* TForm1::openPictureDialog() {
+    if (!OpenPictureDialog)
+        OpenPictureDialog = new TOpenPictureDialog(this);
+    return OpenPictureDialog;
+}
+
+void TForm1::createInsertCommands() {
     auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
     const std::pair<const char*, void (TForm1::*)()> commands[] = {
         {"MetinEkle1", &TForm1::MetinEkle1Click},
@@ -87,7 +97,7 @@ void TForm1::requireEditablePage() {
 // is put into editing first, as a paste would, so the loaded text is kept
 // when the user moves on.
 void TForm1::MetinEkle1Click() {
-    const QString fileName = platform::runFileDialog(OpenDialog1);
+    const QString fileName = platform::runFileDialog(openDialog1());
     if (fileName.isEmpty())
         return;
     requireEditablePage();
@@ -111,7 +121,7 @@ void TForm1::MetinEkle1Click() {
 // selection. A picture that does not load leaves the clipboard and the page
 // as they were.
 void TForm1::InsertBitmap() {
-    const QString fileName = platform::runFileDialog(OpenPictureDialog);
+    const QString fileName = platform::runFileDialog(openPictureDialog());
     if (fileName.isEmpty())
         return;
     requireEditablePage();
