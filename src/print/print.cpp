@@ -7,16 +7,21 @@
 
 TForm2* Form2 = nullptr;
 
-TQuickRep::TQuickRep(data::BookTable* table, QObject* parent)
-    : QObject(parent), m_table(table),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+TQuickRep::TQuickRep(data::BookTable* table, QObject* parent) : QObject(parent), m_table(table) {
     setObjectName(QStringLiteral("QuickRep1"));
+}
+
+QPrinter* TQuickRep::printer() const {
+    if (m_printer)
+        return m_printer.get();
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // One copy, no duplex, all pages, the printer's own paper bin.
     m_printer->setCopyCount(1);
     m_printer->setDuplex(QPrinter::DuplexNone);
     m_printer->setPrintRange(QPrinter::AllPages);
     m_printer->setPaperSource(QPrinter::Auto);
     print::setTopicPageLayout(m_printer.get());
+    return m_printer.get();
 }
 
 TQuickRep::~TQuickRep() {
@@ -38,7 +43,7 @@ print::PreviewWindow* TQuickRep::previewWindow() const {
 
 print::PreviewWindow* TQuickRep::Preview() {
     if (!m_preview)
-        m_preview = new print::PreviewWindow(m_printer.get());
+        m_preview = new print::PreviewWindow(printer());
     m_preview->setPage(currentPage());
     m_preview->show();
     m_preview->raise();

@@ -34,11 +34,13 @@ public:
     // ordinary window.
     print::PreviewWindow* Preview();
     print::PreviewWindow* previewWindow() const;
-    QPrinter* printer() const { return m_printer.get(); }
+    // Made on first use: setting up a printer asks the print system for
+    // its printers, which the program's start need not wait for.
+    QPrinter* printer() const;
 
 private:
     data::BookTable* m_table;
-    std::unique_ptr<QPrinter> m_printer;
+    mutable std::unique_ptr<QPrinter> m_printer;
     QPointer<print::PreviewWindow> m_preview;
 };
 
