@@ -32,8 +32,37 @@
 
 namespace {
 
+// While the window is built, each picture is read once: the tool bars and
+// the menus share most of them, and reading an SVG picture is not cheap.
+QHash<int, QIcon>* pictureCache = nullptr;
+
+class PictureCacheScope {
+public:
+    PictureCacheScope() {
+        if (!pictureCache)
+            pictureCache = &m_cache;
+    }
+    ~PictureCacheScope() {
+        if (pictureCache == &m_cache)
+            pictureCache = nullptr;
+    }
+    PictureCacheScope(const PictureCacheScope&) = delete;
+    PictureCacheScope& operator=(const PictureCacheScope&) = delete;
+
+private:
+    QHash<int, QIcon> m_cache;
+};
+
 QIcon picture(int index) {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(index));
+    if (pictureCache) {
+        auto found = pictureCache->constFind(index);
+        if (found != pictureCache->constEnd())
+            return *found;
+    }
+    QIcon icon(QStringLiteral(":/icons/%1.svg").arg(index));
+    if (pictureCache)
+        pictureCache->insert(index, icon);
+    return icon;
 }
 
 const QColor treeGrey(232, 232, 232);
@@ -88,12 +117,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // Nothing to edit until a page node is selected (an empty book has none).
     DataSource1->setEnabled(false);
 
-    createActions();
-    createPanels();
-    createToolBar1();
-    createToolBar2();
-    createStatusBar();
-    createMenus();
+    {
+        const PictureCacheScope pictures;
+        createActions();
+        createPanels();
+        createToolBar1();
+        createToolBar2();
+        createStatusBar();
+        createMenus();
+    }
     createSettingsCommands();
     createAboutCommands();
     createInsertCommands();
