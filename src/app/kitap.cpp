@@ -160,7 +160,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // A page that cannot be read is reported; the window still opens, with
     // the tree as far as it was filled and an empty editor.
     platform::runGuarded([this] { fillTree(); });
-    syncPageSource();
     UpdateActions();
 }
 
