@@ -131,11 +131,12 @@ void TForm1::fillTree() {
         // nodes are made when it is opened or one of them is looked up.
         TreeView1->beginFill(Table1->recordCount());
         try {
-            Table1->first();
-            while (!Table1->eof()) {
-                TreeView1->fillPath(GetFieldList(), Table1->bookmark());
-                Table1->next();
-            }
+            // The walk from the first record to the last, as First and Next
+            // would make it, without moving the table for each page.
+            Table1->walkNames(
+                [this](const QString& konu, const QString& altkonu, data::Bookmark bookmark) {
+                    TreeView1->fillPage(konu, altkonu, bookmark);
+                });
         } catch (...) {
             TreeView1->endFill();
             Table1->enableControls();

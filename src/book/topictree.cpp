@@ -327,49 +327,63 @@ void TopicTree::beginFill(qsizetype pages) {
         m_filledData.reserve(size_t(pages));
 }
 
+bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint64 bookmark) {
+    // Pages of one topic mostly come one after another: the topic found
+    // for the last page is tried first.
+    Filling& f = m_filling;
+    if (!f.listed || f.topicText != topicText) {
+        f = Filling();
+        QTreeWidgetItem* topic = findChild(nullptr, topicText);
+        if (!topic) {
+            topic = makeNode(topicText, QVariant());
+            topic->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            m_listed.insert(topic, {});
+            ChildIndex& index = indexFor(nullptr);
+            addTopLevelItem(topic);
+            index.insert(topicText, topic);
+        }
+        auto listed = m_listed.find(topic);
+        if (listed != m_listed.end()) {
+            f.topicText = topicText;
+            f.topic = topic;
+            f.texts = &m_fillTexts[topic];
+            f.listed = &*m_listed.find(topic);
+        }
+    }
+    if (f.listed) {
+        // As with nodes, a subtopic text already there is reused and
+        // keeps its first bookmark.
+        if (f.texts->contains(subtopic))
+            return true;
+        f.texts->insert(subtopic);
+        f.listed->push_back({subtopic, bookmark});
+        // Bookmarks come in ascending order from the table; the list of
+        // them takes less room and time than the hash.
+        if (m_filledData.empty() || m_filledData.back().data < bookmark)
+            m_filledData.push_back({bookmark, f.topic});
+        else
+            m_nodeByData.insert(bookmark, f.topic);
+        return true;
+    }
+    return false;
+}
+
+void TopicTree::fillPage(const QString& topic, const QString& subtopic, qint64 data) {
+    if (m_lazyFill && listPage(topic, subtopic, data))
+        return;
+    addPath({topic, subtopic}, data);
+}
+
 void TopicTree::fillPath(const QStringList& path, const QVariant& data) {
     if (path.isEmpty())
         return;
-    if (m_lazyFill && path.size() == 2 && data.isValid()) {
-        // Pages of one topic mostly come one after another: the topic found
-        // for the last page is tried first.
-        Filling& f = m_filling;
-        if (!f.listed || f.topicText != path[0]) {
-            f = Filling();
-            QTreeWidgetItem* topic = findChild(nullptr, path[0]);
-            if (!topic) {
-                topic = makeNode(path[0], QVariant());
-                topic->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-                m_listed.insert(topic, {});
-                ChildIndex& index = indexFor(nullptr);
-                addTopLevelItem(topic);
-                index.insert(path[0], topic);
-            }
-            auto listed = m_listed.find(topic);
-            if (listed != m_listed.end()) {
-                f.topicText = path[0];
-                f.topic = topic;
-                f.texts = &m_fillTexts[topic];
-                f.listed = &*m_listed.find(topic);
-            }
-        }
-        if (f.listed) {
-            // As with nodes, a subtopic text already there is reused and
-            // keeps its first bookmark.
-            if (f.texts->contains(path[1]))
-                return;
-            f.texts->insert(path[1]);
-            const qint64 bookmark = data.toLongLong();
-            f.listed->push_back({path[1], bookmark});
-            // Bookmarks come in ascending order from the table; the list of
-            // them takes less room and time than the hash.
-            if (m_filledData.empty() || m_filledData.back().data < bookmark)
-                m_filledData.push_back({bookmark, f.topic});
-            else
-                m_nodeByData.insert(bookmark, f.topic);
-            return;
-        }
-    }
+    if (m_lazyFill && path.size() == 2 && data.isValid() &&
+        listPage(path[0], path[1], data.toLongLong()))
+        return;
+    addPath(path, data);
+}
+
+void TopicTree::addPath(const QStringList& path, const QVariant& data) {
     // The walk of AddTreePath.
     QTreeWidgetItem* current = nullptr;
     for (qsizetype i = 0; i < path.size(); ++i) {

@@ -45,6 +45,8 @@ public:
     // paths with data only list their subtopic under its topic.
     void beginFill(qsizetype pages);
     void fillPath(const QStringList& path, const QVariant& data);
+    // The same for a page's path {topic, subtopic} and its data.
+    void fillPage(const QString& topic, const QString& subtopic, qint64 data);
     void endFill();
     // Books with more pages than this are filled lazily.
     static qsizetype lazyFillFrom();
@@ -86,6 +88,11 @@ private:
     QTreeWidgetItem* makeNode(const QString& text, const QVariant& data);
     QTreeWidgetItem* makeListedNode(const QString& text, qint64 data);
     static qsizetype findListed(const ListedChildren& list, const QString& text);
+    // While filling lazily: lists a page under its topic; false when the
+    // topic's nodes are made already (the page then gets its node).
+    bool listPage(const QString& topicText, const QString& subtopic, qint64 bookmark);
+    // Adds the nodes of a path that are not there yet, as AddTreePath does.
+    void addPath(const QStringList& path, const QVariant& data);
 
     QHash<QTreeWidgetItem*, ChildIndex> m_indexes;
     // For a listed subtopic, and for one made from the list but not looked

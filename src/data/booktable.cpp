@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <thread>
 
 #include <sqlcipher/sqlite3.h>
@@ -48,6 +49,31 @@ private:
     SqliteDb& m_db;
     int m_previous = 0;
 };
+
+// Books of about this many pages without an index of the names are read
+// in two halves at once: reading a page's names without an index takes some
+// microseconds, the second connection's key derivation some tens of
+// milliseconds.
+qint64 splitFrom = 50000;
+
+// Room for the names of all pages, so that reading a big book does not
+// copy them over and over; returns the number of pages it expects. The
+// highest rowid is found at once and is the count in most books; room that
+// is reserved but never used costs no memory. A book where rows were
+// deleted gets a little too much room.
+template <typename Records>
+qint64 reserveForNames(SqliteDb& db, const QString& fileName, Records& records) {
+    SqliteStatement highest(db, "SELECT max(rowid) FROM Sarmalkent");
+    if (!highest.step())
+        return 0;
+    // Each page takes some bytes in the file, which bounds the count when
+    // the rowids have gaps.
+    const qint64 bound = QFileInfo(fileName).size() / 16;
+    const qint64 estimate = std::min(highest.columnInt64(0), bound);
+    if (estimate > 0)
+        records.reserve(size_t(estimate));
+    return estimate;
+}
 
 } // namespace
 
@@ -149,12 +175,16 @@ void BookTable::readBook(const QString& fileName, const QByteArray& password, Sq
         db.exec("PRAGMA synchronous = FULL");
         std::vector<Entry>& records = result.records;
         records.clear();
-        // No ORDER BY: the engine may then read the names from a covering
-        // index (books made by our tools have one), which is many times
-        // smaller than the pages; the records are put in rowid order here.
-        SqliteStatement rows(db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent");
-        while (rows.step())
-            records.push_back({rows.columnInt64(0), rows.columnText(1), rows.columnText(2)});
+        const qint64 expected = reserveForNames(db, fileName, records);
+        if (!result.hasNamesIndex && expected >= splitFrom) {
+            readNamesInTwo(fileName, password, db, records);
+        } else {
+            // No ORDER BY: the engine may then read the names from a covering
+            // index (books made by our tools have one), which is many times
+            // smaller than the pages; the records are put in rowid order here.
+            SqliteStatement rows(db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent");
+            readNames(rows, records);
+        }
         const auto byRowid = [](const Entry& a, const Entry& b) { return a.rowid < b.rowid; };
         if (!std::is_sorted(records.begin(), records.end(), byRowid))
             std::sort(records.begin(), records.end(), byRowid);
@@ -163,6 +193,82 @@ void BookTable::readBook(const QString& fileName, const QByteArray& password, Sq
         result.records.clear();
         throw;
     }
+}
+
+void BookTable::readNames(SqliteStatement& rows, std::vector<Entry>& records) {
+    // Pages of one topic mostly come one after another: such a page's topic
+    // shares the characters of the one before, which saves an allocation
+    // and its memory for most pages of a big book.
+    QByteArray lastTopic;
+    QString topic;
+    while (rows.step()) {
+        const QByteArrayView topicBytes = rows.columnUtf8(1);
+        if (topic.isNull() || topicBytes.isNull() || topicBytes != lastTopic) {
+            lastTopic = topicBytes.toByteArray();
+            topic = QString::fromUtf8(topicBytes);
+        }
+        records.push_back({rows.columnInt64(0), topic, rows.columnText(2)});
+    }
+}
+
+void BookTable::readNamesInTwo(const QString& fileName, const QByteArray& password, SqliteDb& db,
+                               std::vector<Entry>& records) {
+    // Without an index of the names, every page of the table is read and
+    // deciphered. A second connection reads the upper half of the rowids
+    // on another processor meanwhile; it pays for its own key derivation,
+    // which is small beside the reading of a big book.
+    const auto rowidEnd = [&db](const char* sql) {
+        SqliteStatement query(db, sql);
+        return query.step() ? query.columnInt64(0) : 0;
+    };
+    const qint64 low = rowidEnd("SELECT min(rowid) FROM Sarmalkent");
+    const qint64 high = rowidEnd("SELECT max(rowid) FROM Sarmalkent");
+    const qint64 middle = low + (high - low) / 2;
+    const char* const upperSql = "SELECT rowid, Konu, Altkonu FROM Sarmalkent WHERE rowid > ?";
+
+    std::vector<Entry> upper;
+    std::exception_ptr upperError;
+    std::thread second([&] {
+        try {
+            SqliteDb other;
+            if (other.open(fileName) != SQLITE_OK)
+                throw platform::Error(other.lastError());
+            other.key(password);
+            sqlite3_busy_timeout(other.handle(), 5000);
+            SqliteStatement rows(other, upperSql);
+            rows.bind(1, QVariant(middle));
+            readNames(rows, upper);
+        } catch (...) {
+            upperError = std::current_exception();
+        }
+    });
+    try {
+        SqliteStatement rows(db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent WHERE rowid <= ?");
+        rows.bind(1, QVariant(middle));
+        readNames(rows, records);
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (upperError) {
+        // The second connection could not read (the file locked for a
+        // moment, say): this one reads the upper half as well.
+        upper.clear();
+        SqliteStatement rows(db, upperSql);
+        rows.bind(1, QVariant(middle));
+        readNames(rows, upper);
+    }
+    records.insert(records.end(), std::make_move_iterator(upper.begin()),
+                   std::make_move_iterator(upper.end()));
+}
+
+qint64 BookTable::splitReadFrom() {
+    return splitFrom;
+}
+
+void BookTable::setSplitReadFrom(qint64 pages) {
+    splitFrom = pages;
 }
 
 void BookTable::openInBackground() {
@@ -202,6 +308,7 @@ void BookTable::open() {
         std::rethrow_exception(opening->error);
     m_db.takeOver(opening->db);
     m_records = std::move(opening->result.records);
+    m_sortedByRowid = true;
     m_layoutVersion = opening->result.layoutVersion;
     m_hasNamesIndex = opening->result.hasNamesIndex;
     m_readOnly = m_db.isReadOnly();
@@ -290,6 +397,12 @@ Bookmark BookTable::bookmark() const {
 }
 
 int BookTable::indexOf(Bookmark bookmark) {
+    if (m_sortedByRowid) {
+        const auto it = std::lower_bound(
+            m_records.begin(), m_records.end(), bookmark,
+            [](const Entry& entry, Bookmark rowid) { return entry.rowid < rowid; });
+        return it != m_records.end() && it->rowid == bookmark ? int(it - m_records.begin()) : -1;
+    }
     if (!m_indexValid) {
         m_indexByRowid.clear();
         m_indexByRowid.reserve(int(m_records.size()));
@@ -315,6 +428,20 @@ void BookTable::first() {
         return;
     }
     moveTo(0);
+}
+
+void BookTable::walkNames(
+    const std::function<void(const QString&, const QString&, Bookmark)>& visit) {
+    checkBrowseMode();
+    if (m_records.empty()) {
+        m_eof = true;
+        return;
+    }
+    // The visitor may not change the table; indexes stay valid.
+    for (const Entry& entry : m_records)
+        visit(entry.konu, entry.altkonu, entry.rowid);
+    moveTo(int(m_records.size()) - 1);
+    m_eof = true;
 }
 
 void BookTable::next() {
@@ -533,6 +660,8 @@ void BookTable::post() {
         throw;
     }
     if (m_state == TableState::Insert) {
+        if (!m_records.empty() && m_records.back().rowid >= inserted)
+            m_sortedByRowid = false;
         m_records.push_back({inserted, konu, altkonu});
         m_indexValid = false;
         m_current = int(m_records.size()) - 1;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     void first();
     void next();
     bool eof() const { return m_eof; }
+    // Walks all records from the first as first() and next() until eof()
+    // would, handing visit each record's names and bookmark, without reading
+    // a page and without a scroll notice for each record: one comes at the
+    // end, where the walk ends past the last record.
+    void walkNames(const std::function<void(const QString& konu, const QString& altkonu,
+                                            Bookmark bookmark)>& visit);
     bool isEmpty() const { return m_records.empty(); }
     int recordCount() const { return int(m_records.size()); }
     // 1-based position of the current record; -1 while empty or inserting.
@@ -102,6 +109,10 @@ public:
     // an index from which the names can be read, as found at opening.
     int layoutVersion() const { return m_layoutVersion; }
     bool hasNamesIndex() const { return m_hasNamesIndex; }
+    // A book of about this many pages or more without an index of the
+    // names is read by two connections at once, each taking half of the rows.
+    static qint64 splitReadFrom();
+    static void setSplitReadFrom(qint64 pages);
 
 Q_SIGNALS:
     void afterInsert();
@@ -121,6 +132,9 @@ private:
     struct OpenResult;
     static void readBook(const QString& fileName, const QByteArray& password, SqliteDb& db,
                          OpenResult& result);
+    static void readNames(SqliteStatement& rows, std::vector<Entry>& records);
+    static void readNamesInTwo(const QString& fileName, const QByteArray& password, SqliteDb& db,
+                               std::vector<Entry>& records);
     static QString describeOpenFailure(const QString& fileName, const SqliteDb& db, int code);
     enum Field { Konu, Altkonu, Aciklama, FieldCount };
 
@@ -149,6 +163,11 @@ private:
     TableState m_state = TableState::Closed;
 
     std::vector<Entry> m_records;
+    // Records are in rowid order as read, and new rows get higher rowids, so
+    // a record is found by binary search. Should a row come with a lower
+    // rowid (the engine reuses rowids once the highest one was taken), a
+    // hash from rowid to index takes over.
+    bool m_sortedByRowid = true;
     QHash<qint64, int> m_indexByRowid;
     bool m_indexValid = false;
 

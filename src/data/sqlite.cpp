@@ -172,6 +172,11 @@ QString SqliteStatement::columnText(int column) const {
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArrayView SqliteStatement::columnUtf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
+}
+
 QVariant SqliteStatement::columnValue(int column) const {
     return columnStored(column).toVariant();
 }

@@ -77,6 +77,8 @@ public:
 
     qint64 columnInt64(int column) const;
     QString columnText(int column) const;
+    // The column's text as UTF-8 bytes, valid until the next step or reset.
+    QByteArrayView columnUtf8(int column) const;
     // The value with its storage class (TEXT → QString, BLOB → QByteArray,
     // NULL → null QVariant, INTEGER → qint64, REAL → double).
     QVariant columnValue(int column) const;

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <csignal>
+#include <limits>
 
 using testsupport::Page;
 using testsupport::Workspace;
@@ -43,6 +44,27 @@ void openBook(data::BookTable& table, const Workspace& ws) {
     table.setFileName(ws.bookPath());
     table.setPassword(password);
     table.open();
+}
+
+// Every record as the walk over the names gives it: bookmark, topic (with
+// "(null)" for a null one) and subtopic.
+QStringList walkedNames(data::BookTable& table) {
+    QStringList names;
+    table.walkNames([&](const QString& konu, const QString& altkonu, data::Bookmark bookmark) {
+        names << QStringLiteral("%1|%2|%3")
+                     .arg(bookmark)
+                     .arg(konu.isNull() ? QStringLiteral("(null)") : konu, altkonu);
+    });
+    return names;
+}
+
+// Runs SQL statements on the book through a connection of its own.
+void execOnBook(const Workspace& ws, const QStringList& statements) {
+    data::SqliteDb db;
+    QCOMPARE(db.open(ws.bookPath()), 0);
+    db.key(password.toUtf8());
+    for (const QString& sql : statements)
+        db.exec(sql.toUtf8().constData());
 }
 
 QString openError(data::BookTable& table) {
@@ -457,6 +479,85 @@ private Q_SLOTS:
         table.next();
         table.first();
         QCOMPARE(table.fieldValue("Aciklama").toByteArray(), QByteArray("beşinci"));
+    }
+
+    // A big book without an index of the names is read by two connections,
+    // each taking half of the rowids. The records must come out exactly as
+    // one connection reads them: all of them, once, in rowid order, with
+    // topics shared between pages but still as stored.
+    void namesReadInTwoHalvesAsInOne_data() {
+        QTest::addColumn<QStringList>("sql");
+        QTest::newRow("interleaved topics") << QStringList{
+            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('Giriş', 'Son', 'x')",
+            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('Biçim', 'Eğik', 'x')"};
+        QTest::newRow("gaps and a far rowid") << QStringList{
+            "DELETE FROM Sarmalkent WHERE rowid = 2",
+            "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (1000000, 'Uzak', "
+            "'Sayfa', 'x')",
+            "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (500, 'Giriş', "
+            "'Orta', 'x')"};
+        QTest::newRow("null and empty topics") << QStringList{
+            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('', 'boş', 'x')",
+            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (NULL, 'hiç', 'x')",
+            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('', 'yine boş', 'x')"};
+        QTest::newRow("one page") << QStringList{"DELETE FROM Sarmalkent WHERE rowid > 1"};
+        QTest::newRow("no page") << QStringList{"DELETE FROM Sarmalkent"};
+    }
+    void namesReadInTwoHalvesAsInOne() {
+        QFETCH(QStringList, sql);
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        execOnBook(ws, sql);
+        const qint64 defaultSplit = data::BookTable::splitReadFrom();
+        const auto readWith = [&](qint64 splitFrom) {
+            data::BookTable::setSplitReadFrom(splitFrom);
+            data::BookTable table;
+            openBook(table, ws);
+            return walkedNames(table);
+        };
+        const QStringList one = readWith(std::numeric_limits<qint64>::max());
+        const QStringList two = readWith(0);
+        data::BookTable::setSplitReadFrom(defaultSplit);
+        QCOMPARE(two, one);
+        // The walk gives the same as moving from record to record.
+        data::BookTable table;
+        openBook(table, ws);
+        QStringList moved;
+        for (table.first(); !table.eof(); table.next())
+            moved << QStringLiteral("%1|%2|%3")
+                         .arg(table.bookmark())
+                         .arg(table.fieldText("Konu").isNull() ? QStringLiteral("(null)")
+                                                               : table.fieldText("Konu"),
+                              table.fieldText("Altkonu"));
+        QCOMPARE(one, moved);
+    }
+
+    // Records are found by bookmark also when the engine hands out a rowid
+    // below the highest one, as it does once the highest possible rowid is
+    // taken.
+    void bookmarksAreFoundWhenRowidsComeOutOfOrder() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        execOnBook(ws, {"INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES "
+                        "(9223372036854775807, 'Son', 'En son', 'x')"});
+        data::BookTable table;
+        openBook(table, ws);
+        table.insert();
+        table.setFieldValue("Konu", QStringLiteral("Yeni"));
+        table.setFieldValue("Altkonu", QStringLiteral("Sayfa"));
+        table.post();
+        const data::Bookmark added = table.bookmark();
+        QVERIFY(added < 9223372036854775807LL);
+        QList<data::Bookmark> bookmarks;
+        for (table.first(); !table.eof(); table.next())
+            bookmarks << table.bookmark();
+        QCOMPARE(bookmarks.size(), 5);
+        for (int i = bookmarks.size() - 1; i >= 0; --i) {
+            table.gotoBookmark(bookmarks[i]);
+            QCOMPARE(table.recNo(), i + 1);
+        }
+        table.gotoBookmark(added);
+        QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Sayfa"));
     }
 
     void dataSourceHandsOverBeforeAPost() {
