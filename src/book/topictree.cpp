@@ -1,7 +1,5 @@
 #include "book/topictree.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -327,6 +325,37 @@ void TopicTree::beginFill(qsizetype pages) {
         m_filledData.reserve(size_t(pages));
 }
 
+bool TopicTree::ListedTexts::addIfNew(const ListedChildren& list, const QString& text) {
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const auto hash = quint32(qHash(text));
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.position == 0) {
+            slot = {quint32(list.size() + 1), hash};
+            ++m_count;
+            return true;
+        }
+        if (slot.hash == hash && list[slot.position - 1].text == text)
+            return false;
+    }
+}
+
+void TopicTree::ListedTexts::grow() {
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(std::max<size_t>(16, old.size() * 2), Slot{0, 0});
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.position == 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].position != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
 bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint64 bookmark) {
     // Pages of one topic mostly come one after another: the topic found
     // for the last page is tried first.
@@ -353,9 +382,8 @@ bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint
     if (f.listed) {
         // As with nodes, a subtopic text already there is reused and
         // keeps its first bookmark.
-        if (f.texts->contains(subtopic))
+        if (!f.texts->addIfNew(*f.listed, subtopic))
             return true;
-        f.texts->insert(subtopic);
         f.listed->push_back({subtopic, bookmark});
         // Bookmarks come in ascending order from the table; the list of
         // them takes less room and time than the hash.

@@ -110,15 +110,32 @@ private:
     // Drops data's entry when holder holds it.
     void release(qint64 data, const QTreeWidgetItem* holder);
     QHash<const QTreeWidgetItem*, ListedChildren> m_listed;
-    // While filling lazily: the texts listed under each topic so far.
-    QHash<const QTreeWidgetItem*, QSet<QString>> m_fillTexts;
+    // While filling lazily, for each topic: which texts its list holds, as
+    // positions in the list kept in an open-addressing table with their
+    // hashes (a set of strings would take several times the memory).
+    class ListedTexts {
+    public:
+        // True when list holds no entry with text yet; the entry then to be
+        // appended to list is recorded as holding it.
+        bool addIfNew(const ListedChildren& list, const QString& text);
+
+    private:
+        struct Slot {
+            quint32 position; // in the list, plus one; 0 for an empty slot
+            quint32 hash;
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+    QHash<const QTreeWidgetItem*, ListedTexts> m_fillTexts;
     // While filling lazily: the topic of the last page, its list and texts
     // (pointers into the two hashes above, taken after any insertion).
     struct Filling {
         QString topicText;
         QTreeWidgetItem* topic = nullptr;
         ListedChildren* listed = nullptr;
-        QSet<QString>* texts = nullptr;
+        ListedTexts* texts = nullptr;
     };
     Filling m_filling;
     bool m_lazyFill = false;

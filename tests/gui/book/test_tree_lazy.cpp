@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include <functional>
+#include <tuple>
 
 using testsupport::Page;
 using testsupport::Workspace;
@@ -140,6 +141,40 @@ private Q_SLOTS:
         QCOMPARE(madeShape(tree), QStringLiteral("A[a1:1,a2:2] B[b1:3]"));
         QCOMPARE(tree.topLevelItem(0)->childIndicatorPolicy(),
                  QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    }
+
+    // Many pages in two interleaved topics, with repeated subtopic names
+    // (the same name twice in a row, far apart, and the empty name): filled
+    // lazily and opened, the tree is the one a whole fill makes, and a
+    // repeated page's bookmark finds no node in either.
+    void lazyFillMatchesWholeFill() {
+        QList<std::tuple<QString, QString, qint64>> pages;
+        qint64 bookmark = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const QString topic = i % 3 == 0 ? QStringLiteral("B") : QStringLiteral("A");
+            pages.append({topic, QString::number(i % 1000), ++bookmark});
+            if (i % 97 == 0)
+                pages.append({topic, QString::number(i % 1000), ++bookmark});
+            if (i % 500 == 0)
+                pages.append({topic, QString(), ++bookmark});
+        }
+        const auto fillWith = [&](TopicTree& tree, qsizetype lazyFrom) {
+            const qsizetype old = TopicTree::lazyFillFrom();
+            TopicTree::setLazyFillFrom(lazyFrom);
+            tree.beginFill(pages.size());
+            for (const auto& [topic, subtopic, data] : pages)
+                tree.fillPage(topic, subtopic, data);
+            tree.endFill();
+            TopicTree::setLazyFillFrom(old);
+        };
+        TopicTree whole;
+        fillWith(whole, pages.size());
+        TopicTree lazy;
+        fillWith(lazy, 0);
+        QCOMPARE(shape(lazy), QStringLiteral("B{...} A{...}"));
+        for (const auto& [topic, subtopic, data] : pages)
+            QCOMPARE(lazy.nodeOf(data) == nullptr, whole.nodeOf(data) == nullptr);
+        QCOMPARE(madeShape(lazy), shape(whole));
     }
 
     void smallBooksAreFilledWhole() {
