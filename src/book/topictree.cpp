@@ -1,8 +1,12 @@
 #include "book/topictree.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -24,12 +28,15 @@ public:
             m_free = *static_cast<void**>(slot);
             return slot;
         }
-        if (m_blocks.empty() || m_used == PerBlock) {
-            // Left uninitialised: each node is built in its place.
-            m_blocks.emplace_back(new Slot[PerBlock * slotsPerNode()]);
+        if (m_blocks.empty() || m_used == m_capacity) {
+            // The first block is small, for the many books of a few
+            // thousand pages; later ones are large.
+            const bool large = !m_blocks.empty();
+            m_blocks.push_back(newBlock(large));
+            m_capacity = (large ? LargeBlock : SmallBlock) / (sizeof(Slot) * slotsPerNode());
             m_used = 0;
         }
-        return m_blocks.back().get() + slotsPerNode() * m_used++;
+        return static_cast<Slot*>(m_blocks.back()) + slotsPerNode() * m_used++;
     }
     void give(void* slot) {
         *static_cast<void**>(slot) = m_free;
@@ -40,10 +47,30 @@ private:
     struct alignas(std::max_align_t) Slot {
         std::byte bytes[alignof(std::max_align_t)];
     };
-    static constexpr size_t PerBlock = 4096;
-    size_t slotsPerNode() const { return (m_size + sizeof(Slot) - 1) / sizeof(Slot); }
+    // Large blocks of 2 MB are aligned so that the system may back each
+    // with one large page: a fresh block then costs one page fault instead
+    // of 512, and faults are most of the cost of making 100,000 nodes at once.
+    static constexpr size_t SmallBlock = size_t(256) << 10;
+    static constexpr size_t LargeBlock = size_t(2) << 20;
+    static void* newBlock(bool large) {
+        // Left uninitialised: each node is built in its place.
+        void* block = large ? std::aligned_alloc(LargeBlock, LargeBlock)
+                            : std::aligned_alloc(alignof(Slot), SmallBlock);
+        if (!block)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (large)
+            madvise(block, LargeBlock, MADV_HUGEPAGE);
+#endif
+        return block;
+    }
+    size_t slotsPerNode() const {
+        return (m_size + sizeof(Slot) - 1) / sizeof(Slot);
+    }
     size_t m_size;
-    std::vector<std::unique_ptr<Slot[]>> m_blocks;
+    // Never freed: the pool lives until the program ends.
+    std::vector<void*> m_blocks;
+    size_t m_capacity = 0;
     size_t m_used = 0;
     void* m_free = nullptr;
 };

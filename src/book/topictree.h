@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/largepages.h"
+
 #include <QHash>
 #include <QTreeWidget>
 
@@ -81,7 +83,7 @@ private:
         QString text;
         qint64 data;
     };
-    using ListedChildren = std::vector<Listed>;
+    using ListedChildren = std::vector<Listed, platform::LargePageAllocator<Listed>>;
 
     ChildIndex& indexFor(QTreeWidgetItem* parent);
     void forgetIndexes(QTreeWidgetItem* node);
@@ -104,7 +106,7 @@ private:
         qint64 data;
         QTreeWidgetItem* topic;
     };
-    std::vector<FilledData> m_filledData;
+    std::vector<FilledData, platform::LargePageAllocator<FilledData>> m_filledData;
     // The node or topic that holds data.
     QTreeWidgetItem* holder(qint64 data) const;
     // Drops data's entry when holder holds it.

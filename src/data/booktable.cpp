@@ -79,7 +79,7 @@ qint64 reserveForNames(SqliteDb& db, const QString& fileName, Records& records) 
 
 // What reading a book yields besides its connection.
 struct BookTable::OpenResult {
-    std::vector<Entry> records;
+    Records records;
     int layoutVersion = 0;
     bool hasNamesIndex = false;
 };
@@ -173,7 +173,7 @@ void BookTable::readBook(const QString& fileName, const QByteArray& password, Sq
         }
         // A post that returned must be on disk, whatever happens next.
         db.exec("PRAGMA synchronous = FULL");
-        std::vector<Entry>& records = result.records;
+        Records& records = result.records;
         records.clear();
         const qint64 expected = reserveForNames(db, fileName, records);
         if (!result.hasNamesIndex && expected >= splitFrom) {
@@ -195,7 +195,7 @@ void BookTable::readBook(const QString& fileName, const QByteArray& password, Sq
     }
 }
 
-void BookTable::readNames(SqliteStatement& rows, std::vector<Entry>& records) {
+void BookTable::readNames(SqliteStatement& rows, Records& records) {
     // Pages of one topic mostly come one after another: such a page's topic
     // shares the characters of the one before, which saves an allocation
     // and its memory for most pages of a big book.
@@ -212,7 +212,7 @@ void BookTable::readNames(SqliteStatement& rows, std::vector<Entry>& records) {
 }
 
 void BookTable::readNamesInTwo(const QString& fileName, const QByteArray& password, SqliteDb& db,
-                               std::vector<Entry>& records) {
+                               Records& records) {
     // Without an index of the names, every page of the table is read and
     // deciphered. A second connection reads the upper half of the rowids
     // on another processor meanwhile; it pays for its own key derivation,
@@ -226,7 +226,7 @@ void BookTable::readNamesInTwo(const QString& fileName, const QByteArray& passwo
     const qint64 middle = low + (high - low) / 2;
     const char* const upperSql = "SELECT rowid, Konu, Altkonu FROM Sarmalkent WHERE rowid > ?";
 
-    std::vector<Entry> upper;
+    Records upper;
     std::exception_ptr upperError;
     std::thread second([&] {
         try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sqlite.h"
+#include "platform/largepages.h"
 
 #include <QHash>
 #include <QList>
@@ -128,13 +129,14 @@ private:
         QString konu;
         QString altkonu;
     };
+    using Records = std::vector<Entry, platform::LargePageAllocator<Entry>>;
     struct Opening;
     struct OpenResult;
     static void readBook(const QString& fileName, const QByteArray& password, SqliteDb& db,
                          OpenResult& result);
-    static void readNames(SqliteStatement& rows, std::vector<Entry>& records);
+    static void readNames(SqliteStatement& rows, Records& records);
     static void readNamesInTwo(const QString& fileName, const QByteArray& password, SqliteDb& db,
-                               std::vector<Entry>& records);
+                               Records& records);
     static QString describeOpenFailure(const QString& fileName, const SqliteDb& db, int code);
     enum Field { Konu, Altkonu, Aciklama, FieldCount };
 
@@ -162,7 +164,7 @@ private:
     bool m_hasNamesIndex = false;
     TableState m_state = TableState::Closed;
 
-    std::vector<Entry> m_records;
+    Records m_records;
     // Records are in rowid order as read, and new rows get higher rowids, so
     // a record is found by binary search. Should a row come with a lower
     // rowid (the engine reuses rowids once the highest one was taken), a
