@@ -8,8 +8,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include <sqlcipher/sqlite3.h>
@@ -48,6 +51,83 @@ public:
 private:
     SqliteDb& m_db;
     int m_previous = 0;
+};
+
+// Rows as the engine gives them: rowids and the UTF-8 bytes of both names.
+struct RawNames {
+    static constexpr size_t BatchRows = 4096;
+    std::vector<qint64> rowids;
+    // For each row: where its topic and subtopic start in bytes and their
+    // lengths, -1 for a null name.
+    std::vector<qsizetype> spans;
+    QByteArray bytes;
+
+    void add(qint64 rowid, QByteArrayView topic, QByteArrayView subtopic) {
+        rowids.push_back(rowid);
+        append(topic);
+        append(subtopic);
+    }
+    QByteArrayView topic(size_t row) const { return name(4 * row); }
+    QByteArrayView subtopic(size_t row) const { return name(4 * row + 2); }
+
+private:
+    void append(QByteArrayView name) {
+        spans.push_back(bytes.size());
+        spans.push_back(name.isNull() ? -1 : name.size());
+        bytes.append(name);
+    }
+    QByteArrayView name(size_t at) const {
+        if (spans[at + 1] < 0)
+            return QByteArrayView();
+        // Never a null view for a name that is there, even when empty.
+        return QByteArrayView(bytes.constData() + spans[at], spans[at + 1]);
+    }
+};
+
+// Batches of rows handed from the thread that reads them to the one that
+// makes their names.
+class NameBatches {
+public:
+    void push(RawNames&& batch) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_abandoned)
+                return;
+            m_batches.push_back(std::move(batch));
+        }
+        m_ready.notify_one();
+    }
+    // No more batches come.
+    void finish() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_ready.notify_one();
+    }
+    // The maker gave up: further batches are dropped.
+    void abandon() {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_batches.clear();
+    }
+    // Waits for the next batch; false once all were taken.
+    bool pop(RawNames& batch) {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_batches.empty() || m_finished; });
+        if (m_batches.empty())
+            return false;
+        batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<RawNames> m_batches;
+    bool m_finished = false;
+    bool m_abandoned = false;
 };
 
 // Books of about this many pages without an index of the names are read
@@ -196,19 +276,55 @@ void BookTable::readBook(const QString& fileName, const QByteArray& password, Sq
 }
 
 void BookTable::readNames(SqliteStatement& rows, Records& records) {
-    // Pages of one topic mostly come one after another: such a page's topic
-    // shares the characters of the one before, which saves an allocation
-    // and its memory for most pages of a big book.
-    QByteArray lastTopic;
-    QString topic;
-    while (rows.step()) {
-        const QByteArrayView topicBytes = rows.columnUtf8(1);
-        if (topic.isNull() || topicBytes.isNull() || topicBytes != lastTopic) {
-            lastTopic = topicBytes.toByteArray();
-            topic = QString::fromUtf8(topicBytes);
+    // Stepping through the rows (the engine, deciphering pages) and making
+    // the names (decoding, allocating) take about as long each: a second
+    // thread makes the names of one batch of rows while this one reads the
+    // next.
+    NameBatches batches;
+    std::exception_ptr makeError;
+    std::thread maker([&] {
+        try {
+            // Pages of one topic mostly come one after another: such a
+            // page's topic shares the characters of the one before, which
+            // saves an allocation and its memory for most pages of a big book.
+            QByteArray lastTopic;
+            QString topic;
+            RawNames batch;
+            while (batches.pop(batch)) {
+                for (size_t i = 0; i < batch.rowids.size(); ++i) {
+                    const QByteArrayView topicBytes = batch.topic(i);
+                    if (topic.isNull() || topicBytes.isNull() || topicBytes != lastTopic) {
+                        lastTopic = topicBytes.toByteArray();
+                        topic = QString::fromUtf8(topicBytes);
+                    }
+                    records.push_back(
+                        {batch.rowids[i], topic, QString::fromUtf8(batch.subtopic(i))});
+                }
+            }
+        } catch (...) {
+            makeError = std::current_exception();
+            batches.abandon();
         }
-        records.push_back({rows.columnInt64(0), topic, rows.columnText(2)});
+    });
+    try {
+        RawNames batch;
+        while (rows.step()) {
+            batch.add(rows.columnInt64(0), rows.columnUtf8(1), rows.columnUtf8(2));
+            if (batch.rowids.size() == RawNames::BatchRows) {
+                batches.push(std::move(batch));
+                batch = RawNames();
+            }
+        }
+        batches.push(std::move(batch));
+    } catch (...) {
+        batches.finish();
+        maker.join();
+        throw;
     }
+    batches.finish();
+    maker.join();
+    if (makeError)
+        std::rethrow_exception(makeError);
 }
 
 void BookTable::readNamesInTwo(const QString& fileName, const QByteArray& password, SqliteDb& db,

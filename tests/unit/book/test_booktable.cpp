@@ -481,10 +481,11 @@ private Q_SLOTS:
         QCOMPARE(table.fieldValue("Aciklama").toByteArray(), QByteArray("beşinci"));
     }
 
-    // A big book without an index of the names is read by two connections,
-    // each taking half of the rowids. The records must come out exactly as
-    // one connection reads them: all of them, once, in rowid order, with
-    // topics shared between pages but still as stored.
+    // The names are read in batches, made on a second thread; a big book
+    // without an index of the names is read by two connections, each taking
+    // half of the rowids. Either way the records must come out exactly as
+    // the file holds them: all of them, once, in rowid order, with topics
+    // shared between pages but still as stored (a null topic stays null).
     void namesReadInTwoHalvesAsInOne_data() {
         QTest::addColumn<QStringList>("sql");
         QTest::newRow("interleaved topics") << QStringList{
@@ -500,6 +501,13 @@ private Q_SLOTS:
             "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('', 'boş', 'x')",
             "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (NULL, 'hiç', 'x')",
             "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('', 'yine boş', 'x')"};
+        // Names are made in batches of a few thousand rows; one topic runs
+        // across a batch's end, with a null topic inside it.
+        QTest::newRow("many pages") << QStringList{
+            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) WITH RECURSIVE n(i) AS (SELECT 1 "
+            "UNION ALL SELECT i + 1 FROM n WHERE i < 10000) SELECT CASE WHEN i % 5000 = 0 THEN "
+            "NULL WHEN i < 6000 THEN 'Uzun konu' ELSE 'Konu ' || (i / 100) END, 'Sayfa ' || i, "
+            "'x' FROM n"};
         QTest::newRow("one page") << QStringList{"DELETE FROM Sarmalkent WHERE rowid > 1"};
         QTest::newRow("no page") << QStringList{"DELETE FROM Sarmalkent"};
     }
@@ -515,7 +523,23 @@ private Q_SLOTS:
             openBook(table, ws);
             return walkedNames(table);
         };
+        // What the file holds, read row by row in rowid order.
+        QStringList stored;
+        {
+            data::SqliteDb db;
+            QCOMPARE(db.open(ws.bookPath()), 0);
+            db.key(password.toUtf8());
+            data::SqliteStatement rows(
+                db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent ORDER BY rowid");
+            while (rows.step())
+                stored << QStringLiteral("%1|%2|%3")
+                              .arg(rows.columnInt64(0))
+                              .arg(rows.columnText(1).isNull() ? QStringLiteral("(null)")
+                                                               : rows.columnText(1),
+                                   rows.columnText(2));
+        }
         const QStringList one = readWith(std::numeric_limits<qint64>::max());
+        QCOMPARE(one, stored);
         const QStringList two = readWith(0);
         data::BookTable::setSplitReadFrom(defaultSplit);
         QCOMPARE(two, one);
