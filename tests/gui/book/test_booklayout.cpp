@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTreeView>
 
 #include <grp.h>
@@ -150,7 +151,18 @@ private Q_SLOTS:
         QCOMPARE(fileHash(ws.bookPath()), hash);
     }
 
+    // Read by one connection, or (as a big book without the names index
+    // is) by two at once.
+    void readOnlyBookOpensUntouched_data() {
+        QTest::addColumn<qint64>("splitFrom");
+        QTest::newRow("one connection") << data::BookTable::splitReadFrom();
+        QTest::newRow("two connections") << qint64(0);
+    }
     void readOnlyBookOpensUntouched() {
+        QFETCH(qint64, splitFrom);
+        const qint64 defaultSplit = data::BookTable::splitReadFrom();
+        data::BookTable::setSplitReadFrom(splitFrom);
+        const auto restore = qScopeGuard([&] { data::BookTable::setSplitReadFrom(defaultSplit); });
         Workspace ws(password);
         makeOldBook(ws);
         QFile::setPermissions(ws.bookPath(), QFile::ReadOwner | QFile::ReadGroup);
