@@ -257,7 +257,7 @@ int expand(TForm1& form) {
         lazy->resize(300, 800);
         lazy->beginFill(qsizetype(names.size()));
         for (const Name& name : names)
-            lazy->fillPath({name.topic, name.subtopic}, name.bookmark);
+            lazy->fillPage(name.topic, name.subtopic, name.bookmark);
         lazy->endFill();
         lazy->show();
         QTest::qWaitForWindowExposed(lazy.get());

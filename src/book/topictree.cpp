@@ -1,12 +1,8 @@
 #include "book/topictree.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -47,26 +43,16 @@ private:
     struct alignas(std::max_align_t) Slot {
         std::byte bytes[alignof(std::max_align_t)];
     };
-    // Large blocks of 2 MB are aligned so that the system may back each
-    // with one large page: a fresh block then costs one page fault instead
-    // of 512, and faults are most of the cost of making 100,000 nodes at once.
+    // Large blocks come in memory the system may back with large pages:
+    // faults are most of the cost of making 100,000 nodes at once.
     static constexpr size_t SmallBlock = size_t(256) << 10;
-    static constexpr size_t LargeBlock = size_t(2) << 20;
+    static constexpr size_t LargeBlock = platform::LargePageAllocator<Slot>::LargePage;
     static void* newBlock(bool large) {
         // Left uninitialised: each node is built in its place.
-        void* block = large ? std::aligned_alloc(LargeBlock, LargeBlock)
-                            : std::aligned_alloc(alignof(Slot), SmallBlock);
-        if (!block)
-            throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        if (large)
-            madvise(block, LargeBlock, MADV_HUGEPAGE);
-#endif
-        return block;
+        return platform::LargePageAllocator<Slot>().allocate((large ? LargeBlock : SmallBlock) /
+                                                             sizeof(Slot));
     }
-    size_t slotsPerNode() const {
-        return (m_size + sizeof(Slot) - 1) / sizeof(Slot);
-    }
+    size_t slotsPerNode() const { return (m_size + sizeof(Slot) - 1) / sizeof(Slot); }
     size_t m_size;
     // Never freed: the pool lives until the program ends.
     std::vector<void*> m_blocks;
@@ -427,15 +413,6 @@ void TopicTree::fillPage(const QString& topic, const QString& subtopic, qint64 d
     if (m_lazyFill && listPage(topic, subtopic, data))
         return;
     addPath({topic, subtopic}, data);
-}
-
-void TopicTree::fillPath(const QStringList& path, const QVariant& data) {
-    if (path.isEmpty())
-        return;
-    if (m_lazyFill && path.size() == 2 && data.isValid() &&
-        listPage(path[0], path[1], data.toLongLong()))
-        return;
-    addPath(path, data);
 }
 
 void TopicTree::addPath(const QStringList& path, const QVariant& data) {

@@ -42,12 +42,10 @@ public:
     // Empties the tree.
     void clearNodes();
 
-    // The first fill. Between beginFill and endFill, fillPath adds a path as
-    // AddTreePath would. With more than lazyFillFrom() pages, two-level
-    // paths with data only list their subtopic under its topic.
+    // The first fill. Between beginFill and endFill, fillPage adds a page's
+    // path {topic, subtopic} with its data as AddTreePath would. With more
+    // than lazyFillFrom() pages, it only lists the subtopic under its topic.
     void beginFill(qsizetype pages);
-    void fillPath(const QStringList& path, const QVariant& data);
-    // The same for a page's path {topic, subtopic} and its data.
     void fillPage(const QString& topic, const QString& subtopic, qint64 data);
     void endFill();
     // Books with more pages than this are filled lazily.

@@ -168,8 +168,7 @@ qint64 SqliteStatement::columnInt64(int column) const {
 }
 
 QString SqliteStatement::columnText(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+    return QString::fromUtf8(columnUtf8(column));
 }
 
 QByteArrayView SqliteStatement::columnUtf8(int column) const {

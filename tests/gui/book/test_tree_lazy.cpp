@@ -33,10 +33,10 @@ struct AllBooksLazy {
 void fill(TopicTree& tree) {
     AllBooksLazy lazy;
     tree.beginFill(4);
-    tree.fillPath({"A", "a1"}, 1);
-    tree.fillPath({"A", "a2"}, 2);
-    tree.fillPath({"B", "b1"}, 3);
-    tree.fillPath({"A", "a1"}, 9);
+    tree.fillPage("A", "a1", 1);
+    tree.fillPage("A", "a2", 2);
+    tree.fillPage("B", "b1", 3);
+    tree.fillPage("A", "a1", 9);
     tree.endFill();
 }
 
@@ -180,7 +180,7 @@ private Q_SLOTS:
     void smallBooksAreFilledWhole() {
         TopicTree tree;
         tree.beginFill(TopicTree::lazyFillFrom());
-        tree.fillPath({"A", "a1"}, 1);
+        tree.fillPage("A", "a1", 1);
         tree.endFill();
         QCOMPARE(shape(tree), QStringLiteral("A[a1:1]"));
     }
@@ -211,10 +211,10 @@ private Q_SLOTS:
         {
             AllBooksLazy lazy;
             tree.beginFill(4);
-            tree.fillPath({"A", "a1"}, 5);
-            tree.fillPath({"A", "a2"}, 2);
-            tree.fillPath({"B", "b1"}, 7);
-            tree.fillPath({"B", "b2"}, 1);
+            tree.fillPage("A", "a1", 5);
+            tree.fillPage("A", "a2", 2);
+            tree.fillPage("B", "b1", 7);
+            tree.fillPage("B", "b2", 1);
             tree.endFill();
         }
         DeleteTreePath(&tree, {"A", "a2"}, 0);
