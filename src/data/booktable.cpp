@@ -331,8 +331,7 @@ void BookTable::readNamesInTwo(const QString& fileName, const QByteArray& passwo
                                Records& records) {
     // Without an index of the names, every page of the table is read and
     // deciphered. A second connection reads the upper half of the rowids
-    // on another processor meanwhile; it pays for its own key derivation,
-    // which is small beside the reading of a big book.
+    // on another processor meanwhile, with the key the first one derived.
     const auto rowidEnd = [&db](const char* sql) {
         SqliteStatement query(db, sql);
         return query.step() ? query.columnInt64(0) : 0;
@@ -349,7 +348,7 @@ void BookTable::readNamesInTwo(const QString& fileName, const QByteArray& passwo
             SqliteDb other;
             if (other.open(fileName) != SQLITE_OK)
                 throw platform::Error(other.lastError());
-            other.key(password);
+            other.keyLike(db, password);
             sqlite3_busy_timeout(other.handle(), 5000);
             SqliteStatement rows(other, upperSql);
             rows.bind(1, QVariant(middle));

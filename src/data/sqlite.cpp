@@ -53,8 +53,28 @@ int SqliteDb::open(const QString& fileName) {
 void SqliteDb::key(const QByteArray& password) {
     if (password.isEmpty())
         return;
+    const char* file = sqlite3_db_filename(m_db, "main");
+    const BookKey derived = file ? BookKey::forFile(QString::fromUtf8(file), password) : BookKey();
+    if (!derived.isEmpty()) {
+        applyKey(derived);
+        return;
+    }
     if (sqlite3_key(m_db, password.constData(), int(password.size())) != SQLITE_OK)
         throw platform::Error(lastError());
+}
+
+void SqliteDb::keyLike(const SqliteDb& keyed, const QByteArray& password) {
+    if (keyed.m_key.isEmpty()) {
+        key(password);
+        return;
+    }
+    applyKey(keyed.m_key);
+}
+
+void SqliteDb::applyKey(const BookKey& key) {
+    if (sqlite3_key(m_db, key.text(), key.size()) != SQLITE_OK)
+        throw platform::Error(lastError());
+    m_key = key;
 }
 
 void SqliteDb::close() {
@@ -62,6 +82,7 @@ void SqliteDb::close() {
         return;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_key.clear();
 }
 
 void SqliteDb::takeOver(SqliteDb& other) {
@@ -69,7 +90,9 @@ void SqliteDb::takeOver(SqliteDb& other) {
         return;
     close();
     m_db = other.m_db;
+    m_key = other.m_key;
     other.m_db = nullptr;
+    other.m_key.clear();
 }
 
 bool SqliteDb::isReadOnly() const {

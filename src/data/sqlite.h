@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/bookkey.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -40,8 +42,13 @@ public:
     // Opens an existing file for reading and writing; never creates one.
     // Returns the engine's result code (SQLITE_OK on success).
     int open(const QString& fileName);
-    // Hands the database password to the cipher (never through SQL text).
+    // Hands the database password to the cipher (never through SQL text):
+    // as the key derived from it (see BookKey) when the file has its salt
+    // already, otherwise as the password, for the engine to derive from.
     void key(const QByteArray& password);
+    // Keys this connection as keyed is, a connection to the same file:
+    // with its derived key when it has one, without deriving again.
+    void keyLike(const SqliteDb& keyed, const QByteArray& password);
     void close();
     // Takes the other's connection (closing its own first); the other is left closed.
     void takeOver(SqliteDb& other);
@@ -56,7 +63,10 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
+    void applyKey(const BookKey& key);
+
     sqlite3* m_db = nullptr;
+    BookKey m_key;
 };
 
 class SqliteStatement {

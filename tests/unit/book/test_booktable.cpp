@@ -1,6 +1,7 @@
 // The book table over an encrypted file: opening and its errors, moving,
 // the record life cycle with its events, optimistic locking, durability.
 
+#include "data/bookkey.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
 #include "data/sqlite.h"
@@ -9,6 +10,8 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <csignal>
 #include <limits>
@@ -479,6 +482,60 @@ private Q_SLOTS:
         table.next();
         table.first();
         QCOMPARE(table.fieldValue("Aciklama").toByteArray(), QByteArray("beşinci"));
+    }
+
+    // Connections key a book with the key derived here from the file's
+    // salt; the file was keyed by the engine's own derivation from the
+    // password. Passwords of HMAC's edge lengths (64 bytes is one block,
+    // longer ones are hashed first) and with multi-byte letters.
+    void derivedKeyOpensWhatTheEngineKeyed_data() {
+        QTest::addColumn<QByteArray>("secret");
+        QTest::newRow("short") << QByteArray("k");
+        QTest::newRow("Turkish letters") << QStringLiteral("Şifre;İğüÖç").toUtf8();
+        QTest::newRow("63 bytes") << QByteArray(63, 'a');
+        QTest::newRow("64 bytes") << QByteArray(64, 'b');
+        QTest::newRow("65 bytes") << QByteArray(65, 'c');
+        QTest::newRow("200 bytes") << QByteArray(200, 'd');
+    }
+    void derivedKeyOpensWhatTheEngineKeyed() {
+        QFETCH(QByteArray, secret);
+        Workspace ws(password);
+        {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open_v2(ws.bookPath().toUtf8().constData(), &raw,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_key(raw, secret.constData(), int(secret.size())), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw, "CREATE TABLE t (x); INSERT INTO t VALUES ('yazı')", nullptr,
+                                  nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        QVERIFY(!data::BookKey::forFile(ws.bookPath(), secret).isEmpty());
+        const auto readBack = [&](const std::function<void(data::SqliteDb&)>& key) {
+            data::SqliteDb db;
+            if (db.open(ws.bookPath()) != SQLITE_OK)
+                return QStringLiteral("(not opened)");
+            key(db);
+            try {
+                data::SqliteStatement row(db, "SELECT x FROM t");
+                return row.step() ? row.columnText(0) : QStringLiteral("(no row)");
+            } catch (const platform::Error&) {
+                return QStringLiteral("(error %1)").arg(db.lastErrorCode());
+            }
+        };
+        QCOMPARE(readBack([&](data::SqliteDb& db) { db.key(secret); }), QStringLiteral("yazı"));
+        // A second connection takes the first one's key as it is.
+        data::SqliteDb first;
+        QCOMPARE(first.open(ws.bookPath()), SQLITE_OK);
+        first.key(secret);
+        QCOMPARE(readBack([&](data::SqliteDb& db) { db.keyLike(first, QByteArray("yanlış")); }),
+                 QStringLiteral("yazı"));
+        // One byte off is a wrong password, as with the engine's derivation.
+        QByteArray wrong = secret;
+        wrong[wrong.size() - 1] = char(wrong.back() ^ 1);
+        QCOMPARE(readBack([&](data::SqliteDb& db) { db.key(wrong); }),
+                 QStringLiteral("(error %1)").arg(SQLITE_NOTADB));
     }
 
     // The names are read in batches, made on a second thread; a big book
