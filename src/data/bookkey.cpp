@@ -2,27 +2,10 @@
 
 #include <QFile>
 
-#include <gcrypt.h>
+#include <nettle/pbkdf2.h>
 #include <sodium.h>
 
-#include <mutex>
-
 namespace data {
-
-namespace {
-
-// The library is set up once per process, from whichever thread comes first.
-// It keeps no secret of ours beyond a call, so its secure memory is not used.
-void setUpCryptoLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        gcry_check_version(nullptr);
-        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    });
-}
-
-} // namespace
 
 BookKey::~BookKey() {
     clear();
@@ -60,23 +43,20 @@ BookKey BookKey::forFile(const QString& fileName, const QByteArray& password) {
 BookKey BookKey::forSalt(const QByteArray& salt, const QByteArray& password) {
     if (salt.size() != SaltBytes || password.isEmpty())
         return {};
-    setUpCryptoLibrary();
     unsigned char key[KeyBytes];
-    const gcry_error_t rc = gcry_kdf_derive(password.constData(), size_t(password.size()),
-                                            GCRY_KDF_PBKDF2, GCRY_MD_SHA1, salt.constData(),
-                                            size_t(salt.size()), Rounds, sizeof key, key);
+    pbkdf2_hmac_sha1(
+        size_t(password.size()), reinterpret_cast<const uint8_t*>(password.constData()), Rounds,
+        size_t(salt.size()), reinterpret_cast<const uint8_t*>(salt.constData()), sizeof key, key);
+    static constexpr char digits[] = "0123456789ABCDEF";
     BookKey result;
-    if (rc == 0) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        result.m_text[0] = 'x';
-        result.m_text[1] = '\'';
-        for (int i = 0; i < KeyBytes; ++i) {
-            result.m_text[size_t(2 + 2 * i)] = digits[key[i] >> 4];
-            result.m_text[size_t(3 + 2 * i)] = digits[key[i] & 15];
-        }
-        result.m_text[result.m_text.size() - 1] = '\'';
-        result.m_valid = true;
+    result.m_text[0] = 'x';
+    result.m_text[1] = '\'';
+    for (int i = 0; i < KeyBytes; ++i) {
+        result.m_text[size_t(2 + 2 * i)] = digits[key[i] >> 4];
+        result.m_text[size_t(3 + 2 * i)] = digits[key[i] & 15];
     }
+    result.m_text[result.m_text.size() - 1] = '\'';
+    result.m_valid = true;
     sodium_memzero(key, sizeof key);
     return result;
 }

@@ -13,7 +13,7 @@ namespace data {
 // engine in its raw-key form x'<64 hex digits>'.
 //
 // The engine's own derivation goes through a crypto library that pays a
-// set-up for every round; this one takes less than two thirds of its time,
+// set-up for every round; Nettle's takes about half its time,
 // and a second connection to the same file takes the key as it is instead
 // of deriving it again. The number of rounds is the file format's and is
 // not lowered. The key's text is wiped when the key goes.
