@@ -171,6 +171,7 @@ qsizetype TopicTree::findListed(const ListedChildren& list, const QString& text)
 
 QTreeWidgetItem* TopicTree::findChild(QTreeWidgetItem* parent, const QString& text) {
     if (parent) {
+        gather(parent);
         auto listed = m_listed.constFind(parent);
         if (listed != m_listed.cend()) {
             if (findListed(*listed, text) < 0)
@@ -212,6 +213,7 @@ QTreeWidgetItem* TopicTree::addNode(QTreeWidgetItem* parent, const QString& text
 }
 
 void TopicTree::makeChildren(QTreeWidgetItem* topic) {
+    gather(topic);
     auto it = m_listed.find(topic);
     if (it == m_listed.end())
         return;
@@ -227,6 +229,7 @@ void TopicTree::makeChildren(QTreeWidgetItem* topic) {
 }
 
 void TopicTree::forgetIndexes(QTreeWidgetItem* node) {
+    gather(node);
     m_indexes.remove(node);
     const QVariant data = node->data(0, Qt::UserRole);
     if (data.isValid()) {
@@ -268,6 +271,8 @@ bool TopicTree::removeListed(const QStringList& path, int lowest) {
     if (path.size() != 2 || lowest > 1)
         return false;
     QTreeWidgetItem* topic = findChild(nullptr, path[0]);
+    if (topic)
+        gather(topic);
     auto listed = topic ? m_listed.find(topic) : m_listed.end();
     if (listed == m_listed.end())
         return false;
@@ -310,6 +315,7 @@ QTreeWidgetItem* TopicTree::nodeOf(qint64 data) {
         return node;
     // A page listed under its topic, or made from that list: found among
     // the topic's children once, then held directly.
+    gather(node);
     release(data, node);
     makeChildren(node);
     for (int i = 0, count = node->childCount(); i < count; ++i) {
@@ -326,6 +332,7 @@ void TopicTree::clearNodes() {
     m_indexes.clear();
     m_nodeByData.clear();
     m_filledData.clear();
+    m_chains.clear();
     m_listed.clear();
     m_fillTexts.clear();
     m_filling = Filling();
@@ -380,6 +387,7 @@ bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint
             topic = makeNode(topicText, QVariant());
             topic->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
             m_listed.insert(topic, {});
+            m_chains.insert(topic, {});
             ChildIndex& index = indexFor(nullptr);
             addTopLevelItem(topic);
             index.insert(topicText, topic);
@@ -390,7 +398,30 @@ bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint
             f.topic = topic;
             f.texts = &m_fillTexts[topic];
             f.listed = &*m_listed.find(topic);
+            auto chain = m_chains.find(topic);
+            if (chain != m_chains.end())
+                f.chain = &*chain;
         }
+    }
+    const bool ascending = m_filledData.empty() || m_filledData.back().data < bookmark;
+    if (f.chain && ascending) {
+        const auto at = quint32(m_filledData.size() + 1);
+        m_filledData.push_back({bookmark, f.topic, subtopic, 0});
+        if (f.chain->last)
+            m_filledData[f.chain->last - 1].next = at;
+        else
+            f.chain->first = at;
+        f.chain->last = at;
+        return true;
+    }
+    if (f.chain) {
+        // A page out of order: the topic's list is made now and the page
+        // joins it as the ones after it will.
+        QTreeWidgetItem* topic = f.topic;
+        gather(topic);
+        f.chain = nullptr;
+        f.texts = &m_fillTexts[topic];
+        f.listed = &*m_listed.find(topic);
     }
     if (f.listed) {
         // As with nodes, a subtopic text already there is reused and
@@ -400,13 +431,42 @@ bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint
         f.listed->push_back({subtopic, bookmark});
         // Bookmarks come in ascending order from the table; the list of
         // them takes less room and time than the hash.
-        if (m_filledData.empty() || m_filledData.back().data < bookmark)
-            m_filledData.push_back({bookmark, f.topic});
+        if (ascending)
+            m_filledData.push_back({bookmark, f.topic, QString(), 0});
         else
             m_nodeByData.insert(bookmark, f.topic);
         return true;
     }
     return false;
+}
+
+void TopicTree::gather(const QTreeWidgetItem* topic) {
+    auto chain = m_chains.find(topic);
+    if (chain == m_chains.end())
+        return;
+    quint32 at = chain->first;
+    m_chains.erase(chain);
+    if (m_filling.topic == topic)
+        m_filling.chain = nullptr;
+    auto listed = m_listed.find(topic);
+    if (listed == m_listed.end())
+        return;
+    // While filling, later pages of the topic are told from these by the
+    // fill's own texts.
+    ListedTexts local;
+    ListedTexts& texts = m_lazyFill ? m_fillTexts[topic] : local;
+    while (at) {
+        FilledData& page = m_filledData[at - 1];
+        at = page.next;
+        page.next = 0;
+        QString text = std::move(page.text);
+        // As with nodes, a subtopic text already there keeps its first page.
+        if (!texts.addIfNew(*listed, text)) {
+            page.topic = nullptr;
+            continue;
+        }
+        listed->push_back({std::move(text), page.data});
+    }
 }
 
 void TopicTree::fillPage(const QString& topic, const QString& subtopic, qint64 data) {

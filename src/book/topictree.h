@@ -103,8 +103,25 @@ private:
     struct FilledData {
         qint64 data;
         QTreeWidgetItem* topic;
+        // Until the topic's list is gathered: the page's subtopic and the
+        // next page of the same topic (its position here plus one; 0 for none).
+        QString text;
+        quint32 next;
     };
     std::vector<FilledData, platform::LargePageAllocator<FilledData>> m_filledData;
+    // The first fill only chains each topic's pages in m_filledData; a
+    // topic's list is gathered from its chain when it is first needed, so
+    // that a book's start does not sort 100,000 pages into lists nobody
+    // opens. Positions here are m_filledData's plus one.
+    struct Chain {
+        quint32 first = 0;
+        quint32 last = 0;
+    };
+    QHash<const QTreeWidgetItem*, Chain> m_chains;
+    // Makes the list of a topic whose pages are still only chained, keeping
+    // the first page of each subtopic text as listing them at once would;
+    // nothing for any other node.
+    void gather(const QTreeWidgetItem* topic);
     // The node or topic that holds data.
     QTreeWidgetItem* holder(qint64 data) const;
     // Drops data's entry when holder holds it.
@@ -136,6 +153,7 @@ private:
         QTreeWidgetItem* topic = nullptr;
         ListedChildren* listed = nullptr;
         ListedTexts* texts = nullptr;
+        Chain* chain = nullptr;
     };
     Filling m_filling;
     bool m_lazyFill = false;

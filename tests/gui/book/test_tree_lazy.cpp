@@ -146,12 +146,27 @@ private Q_SLOTS:
     // Many pages in two interleaved topics, with repeated subtopic names
     // (the same name twice in a row, far apart, and the empty name): filled
     // lazily and opened, the tree is the one a whole fill makes, and a
-    // repeated page's bookmark finds no node in either.
+    // repeated page's bookmark finds no node in either. Some rows give a
+    // few pages bookmarks below those before them (rowids handed out again
+    // once the highest was taken).
+    void lazyFillMatchesWholeFill_data() {
+        QTest::addColumn<QList<int>>("lowBookmarks");
+        QTest::newRow("bookmarks ascending") << QList<int>{};
+        QTest::newRow("one page out of order") << QList<int>{1501};
+        QTest::newRow("out of order in both topics") << QList<int>{3, 1000, 1001, 2999};
+        QTest::newRow("the first page highest") << QList<int>{0};
+    }
     void lazyFillMatchesWholeFill() {
+        QFETCH(QList<int>, lowBookmarks);
         QList<std::tuple<QString, QString, qint64>> pages;
         qint64 bookmark = 0;
         for (int i = 0; i < 3000; ++i) {
             const QString topic = i % 3 == 0 ? QStringLiteral("B") : QStringLiteral("A");
+            if (lowBookmarks.contains(i)) {
+                pages.append(
+                    {topic, QString::number(i % 1000), i == 0 ? qint64(1000000) : -qint64(i)});
+                continue;
+            }
             pages.append({topic, QString::number(i % 1000), ++bookmark});
             if (i % 97 == 0)
                 pages.append({topic, QString::number(i % 1000), ++bookmark});
