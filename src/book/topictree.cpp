@@ -332,6 +332,7 @@ void TopicTree::clearNodes() {
     m_indexes.clear();
     m_nodeByData.clear();
     m_filledData.clear();
+    m_chained = {};
     m_chains.clear();
     m_listed.clear();
     m_fillTexts.clear();
@@ -341,8 +342,10 @@ void TopicTree::clearNodes() {
 
 void TopicTree::beginFill(qsizetype pages) {
     m_lazyFill = pages > lazyFrom;
-    if (m_lazyFill)
+    if (m_lazyFill) {
         m_filledData.reserve(size_t(pages));
+        m_chained.reserve(size_t(pages));
+    }
 }
 
 bool TopicTree::ListedTexts::addIfNew(const ListedChildren& list, const QString& text) {
@@ -406,9 +409,12 @@ bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint
     const bool ascending = m_filledData.empty() || m_filledData.back().data < bookmark;
     if (f.chain && ascending) {
         const auto at = quint32(m_filledData.size() + 1);
-        m_filledData.push_back({bookmark, f.topic, subtopic, 0});
+        // Pages listed at once have no entry here unless a chained one follows.
+        m_chained.resize(m_filledData.size());
+        m_filledData.push_back({bookmark, f.topic});
+        m_chained.push_back({subtopic, 0});
         if (f.chain->last)
-            m_filledData[f.chain->last - 1].next = at;
+            m_chained[f.chain->last - 1].next = at;
         else
             f.chain->first = at;
         f.chain->last = at;
@@ -432,7 +438,7 @@ bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint
         // Bookmarks come in ascending order from the table; the list of
         // them takes less room and time than the hash.
         if (ascending)
-            m_filledData.push_back({bookmark, f.topic, QString(), 0});
+            m_filledData.push_back({bookmark, f.topic});
         else
             m_nodeByData.insert(bookmark, f.topic);
         return true;
@@ -450,16 +456,16 @@ void TopicTree::gather(const QTreeWidgetItem* topic) {
         m_filling.chain = nullptr;
     auto listed = m_listed.find(topic);
     if (listed == m_listed.end())
-        return;
+        at = 0;
     // While filling, later pages of the topic are told from these by the
     // fill's own texts.
     ListedTexts local;
     ListedTexts& texts = m_lazyFill ? m_fillTexts[topic] : local;
     while (at) {
         FilledData& page = m_filledData[at - 1];
-        at = page.next;
-        page.next = 0;
-        QString text = std::move(page.text);
+        ChainedPage& chained = m_chained[at - 1];
+        at = chained.next;
+        QString text = std::move(chained.text);
         // As with nodes, a subtopic text already there keeps its first page.
         if (!texts.addIfNew(*listed, text)) {
             page.topic = nullptr;
@@ -467,6 +473,8 @@ void TopicTree::gather(const QTreeWidgetItem* topic) {
         }
         listed->push_back({std::move(text), page.data});
     }
+    if (m_chains.isEmpty())
+        m_chained = {};
 }
 
 void TopicTree::fillPage(const QString& topic, const QString& subtopic, qint64 data) {
@@ -493,6 +501,10 @@ void TopicTree::endFill() {
     m_fillTexts.clear();
     m_fillTexts.squeeze();
     m_filledData.shrink_to_fit();
+    if (m_chains.isEmpty())
+        m_chained = {};
+    else
+        m_chained.shrink_to_fit();
     for (ListedChildren& list : m_listed)
         list.shrink_to_fit();
 }

@@ -103,16 +103,20 @@ private:
     struct FilledData {
         qint64 data;
         QTreeWidgetItem* topic;
-        // Until the topic's list is gathered: the page's subtopic and the
-        // next page of the same topic (its position here plus one; 0 for none).
+    };
+    std::vector<FilledData, platform::LargePageAllocator<FilledData>> m_filledData;
+    // The first fill only chains each topic's pages; a topic's list is
+    // gathered from its chain when it is first needed, so that a book's
+    // start does not sort 100,000 pages into lists nobody opens. A chained
+    // page is m_filledData's entry at the same position: its subtopic and
+    // the next page of its topic (a position plus one; 0 for none). Freed
+    // once no chain is left.
+    struct ChainedPage {
         QString text;
         quint32 next;
     };
-    std::vector<FilledData, platform::LargePageAllocator<FilledData>> m_filledData;
-    // The first fill only chains each topic's pages in m_filledData; a
-    // topic's list is gathered from its chain when it is first needed, so
-    // that a book's start does not sort 100,000 pages into lists nobody
-    // opens. Positions here are m_filledData's plus one.
+    std::vector<ChainedPage, platform::LargePageAllocator<ChainedPage>> m_chained;
+    // Each chained topic's first and last page (positions plus one).
     struct Chain {
         quint32 first = 0;
         quint32 last = 0;
