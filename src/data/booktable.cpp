@@ -2,6 +2,7 @@
 
 #include "data/booklayout.h"
 #include "data/datasource.h"
+#include "data/readahead.h"
 #include "platform/error.h"
 
 #include <QDir>
@@ -279,7 +280,9 @@ void BookTable::readNames(SqliteStatement& rows, Records& records) {
     // Stepping through the rows (the engine, deciphering pages) and making
     // the names (decoding, allocating) take about as long each: a second
     // thread makes the names of one batch of rows while this one reads the
-    // next.
+    // next. The pages come one after another in the file: they are read
+    // from it in windows of many pages.
+    const ReadAhead ahead(rows.db());
     NameBatches batches;
     std::exception_ptr makeError;
     std::thread maker([&] {

@@ -1,5 +1,6 @@
 #include "data/sqlite.h"
 
+#include "data/readahead.h"
 #include "platform/error.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -42,7 +43,8 @@ SqliteDb::~SqliteDb() {
 int SqliteDb::open(const QString& fileName) {
     close();
     const QByteArray path = fileName.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE,
+                                   ReadAhead::vfsName());
     if (rc != SQLITE_OK && m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;

@@ -84,6 +84,8 @@ public:
     // True while a row is available.
     bool step();
     void reset();
+    // The connection the statement runs on.
+    SqliteDb& db() const { return m_db; }
 
     qint64 columnInt64(int column) const;
     QString columnText(int column) const;

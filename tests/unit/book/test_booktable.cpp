@@ -4,6 +4,7 @@
 #include "data/bookkey.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
+#include "data/readahead.h"
 #include "data/sqlite.h"
 #include "platform/error.h"
 #include "testsupport.h"
@@ -536,6 +537,47 @@ private Q_SLOTS:
         wrong[wrong.size() - 1] = char(wrong.back() ^ 1);
         QCOMPARE(readBack([&](data::SqliteDb& db) { db.key(wrong); }),
                  QStringLiteral("(error %1)").arg(SQLITE_NOTADB));
+    }
+
+    // A connection reading ahead sees what another connection changed
+    // between its reads, and what it wrote itself; its reads give exactly
+    // what a connection without read-ahead gives.
+    void readAheadServesNothingStale() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        execOnBook(ws, {"INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) WITH RECURSIVE n(i) AS "
+                        "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) SELECT 'Konu ' || "
+                        "(i / 100), 'Sayfa ' || i, zeroblob(i % 700) FROM n"});
+        const auto names = [](data::SqliteDb& db) {
+            QStringList all;
+            data::SqliteStatement rows(db, "SELECT rowid, Konu, Altkonu, length(Aciklama) FROM "
+                                           "Sarmalkent ORDER BY rowid");
+            while (rows.step())
+                all << QStringLiteral("%1|%2|%3|%4")
+                           .arg(rows.columnInt64(0))
+                           .arg(rows.columnText(1), rows.columnText(2))
+                           .arg(rows.columnInt64(3));
+            return all;
+        };
+        data::SqliteDb plain;
+        QCOMPARE(plain.open(ws.bookPath()), SQLITE_OK);
+        plain.key(password.toUtf8());
+        data::SqliteDb reader;
+        QCOMPARE(reader.open(ws.bookPath()), SQLITE_OK);
+        reader.key(password.toUtf8());
+        const data::ReadAhead ahead(reader);
+        QCOMPARE(names(reader), names(plain));
+        QCOMPARE(names(reader).size(), 3003);
+
+        execOnBook(ws, {"UPDATE Sarmalkent SET Altkonu = 'Değişti' WHERE rowid = 1500",
+                        "DELETE FROM Sarmalkent WHERE rowid = 2"});
+        QStringList afterOther = names(reader);
+        QCOMPARE(afterOther, names(plain));
+        QVERIFY(afterOther.contains(QStringLiteral("1500|Konu 14|Değişti|97")));
+
+        reader.exec("UPDATE Sarmalkent SET Altkonu = 'Kendisi' WHERE rowid = 2500");
+        QCOMPARE(names(reader), names(plain));
+        QVERIFY(names(plain).contains(QStringLiteral("2500|Konu 24|Kendisi|397")));
     }
 
     // The names are read in batches, made on a second thread; a big book
