@@ -52,6 +52,9 @@ public:
     // Creating the window opens the book and fills the topic tree.
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
+    // Starts reading the book the window will open, before the window is
+    // made; the window's table takes the work over.
+    static void openBookEarly();
 
     // Components the other windows and the tests reach.
     data::BookTable* Table1 = nullptr;

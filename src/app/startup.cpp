@@ -7,6 +7,7 @@
 #include "app/resources.h"
 #include "app/splash.h"
 #include "book/baslik.h"
+#include "data/booktable.h"
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/filedialog.h"
@@ -86,6 +87,9 @@ int runProgram(int argc, char** argv) {
 }
 
 int runStartup(platform::Application& app) {
+    // The book is read (its key derived, its names read) while the splash
+    // screen and the windows are made.
+    TForm1::openBookEarly();
     initResources();
     platform::installQtTranslations();
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -100,6 +104,7 @@ int runStartup(platform::Application& app) {
     std::unique_ptr<TForm1> form1;
     splash->setProgress(1);
     createStep(app, [&] { form1 = std::make_unique<TForm1>(); });
+    data::BookTable::dropEarly();
     // The dialog works on the main window's table: it is made after the
     // window and, declared after it, destroyed before it.
     std::unique_ptr<TFrmBaslik> frmBaslik;

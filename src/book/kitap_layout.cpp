@@ -9,10 +9,27 @@
 #include "import/jetheader.h"
 #include "platform/profile.h"
 
+namespace {
+
+// The book's password, as openBook() reads it.
+QString bookPassword() {
+    return platform::getPrivateProfileString(QStringLiteral("Veritabani"),
+                                             QStringLiteral("Sifre"), QString(), IniFileName());
+}
+
+} // namespace
+
+void TForm1::openBookEarly() {
+    // An old (Jet) book is first offered for conversion by openBook().
+    if (import::jetKind(BookFileName()) != import::JetKind::NotJet)
+        return;
+    data::BookTable::openEarly(BookFileName(), bookPassword());
+}
+
 void TForm1::beginOpenBook() {
-    // The same file and password as openBook(), which takes over this work.
-    m_bookPassword = platform::getPrivateProfileString(
-        QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), IniFileName());
+    // The same file and password as openBook(), which takes over this work
+    // (or an opening begun earlier for them).
+    m_bookPassword = bookPassword();
     Table1->setFileName(BookFileName());
     Table1->setPassword(m_bookPassword);
     // An old (Jet) book is first offered for conversion by openBook().

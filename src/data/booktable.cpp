@@ -173,6 +173,10 @@ struct BookTable::Opening {
     OpenResult result;
     std::exception_ptr error;
     std::thread thread;
+    ~Opening() {
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 BookTable::BookTable(QObject* parent) : QObject(parent) {}
@@ -389,20 +393,46 @@ void BookTable::setSplitReadFrom(qint64 pages) {
     splitFrom = pages;
 }
 
+std::unique_ptr<BookTable::Opening> BookTable::startOpening(const QString& fileName,
+                                                           const QByteArray& password) {
+    auto opening = std::make_unique<Opening>();
+    opening->fileName = fileName;
+    opening->password = password;
+    Opening* work = opening.get();
+    work->thread = std::thread([work] {
+        try {
+            readBook(work->fileName, work->password, work->db, work->result);
+        } catch (...) {
+            work->error = std::current_exception();
+        }
+    });
+    return opening;
+}
+
+std::unique_ptr<BookTable::Opening>& BookTable::earlyOpening() {
+    static std::unique_ptr<Opening> early;
+    return early;
+}
+
+void BookTable::openEarly(const QString& fileName, const QString& password) {
+    dropEarly();
+    earlyOpening() = startOpening(fileName, password.toUtf8());
+}
+
+void BookTable::dropEarly() {
+    earlyOpening().reset();
+}
+
 void BookTable::openInBackground() {
     if (active() || m_opening)
         return;
-    m_opening = std::make_unique<Opening>();
-    Opening* opening = m_opening.get();
-    opening->fileName = m_fileName;
-    opening->password = m_password.toUtf8();
-    opening->thread = std::thread([opening] {
-        try {
-            readBook(opening->fileName, opening->password, opening->db, opening->result);
-        } catch (...) {
-            opening->error = std::current_exception();
-        }
-    });
+    std::unique_ptr<Opening>& early = earlyOpening();
+    if (early && early->fileName == m_fileName && early->password == m_password.toUtf8()) {
+        m_opening = std::move(early);
+        return;
+    }
+    dropEarly();
+    m_opening = startOpening(m_fileName, m_password.toUtf8());
 }
 
 void BookTable::open() {

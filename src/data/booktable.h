@@ -47,6 +47,13 @@ public:
     // file name or password changed meanwhile. Lets the caller build its
     // windows while the book is read.
     void openInBackground();
+    // Starts opening a book before any table exists, at the start of the
+    // program, so that the book is read while the splash screen and the
+    // windows are made. The first openInBackground() for the same file and
+    // password takes it over; any other drops it.
+    static void openEarly(const QString& fileName, const QString& password);
+    // Drops an early opening that no table took, once its thread is done.
+    static void dropEarly();
     void close();
     bool active() const { return m_state != TableState::Closed; }
     TableState state() const { return m_state; }
@@ -132,6 +139,9 @@ private:
     using Records = std::vector<Entry, platform::LargePageAllocator<Entry>>;
     struct Opening;
     struct OpenResult;
+    static std::unique_ptr<Opening> startOpening(const QString& fileName,
+                                                 const QByteArray& password);
+    static std::unique_ptr<Opening>& earlyOpening();
     static void readBook(const QString& fileName, const QByteArray& password, SqliteDb& db,
                          OpenResult& result);
     static void readNames(SqliteStatement& rows, Records& records);

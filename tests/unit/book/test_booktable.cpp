@@ -133,6 +133,42 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(ws.bookPath())); // never created empty
     }
 
+    // A book opened early (before any table exists) is taken over by the
+    // table that asks for the same file and password; any other table opens
+    // its own book, and an early opening's failure reads as the table's own.
+    void openedEarly_data() {
+        QTest::addColumn<QString>("earlyPassword");
+        QTest::addColumn<QString>("tablePassword");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("same book") << password << password << "3";
+        QTest::newRow("early with another password") << "yanlış" << password << "3";
+        QTest::newRow("both with a wrong password") << "yanlış"
+                                                    << "yanlış"
+                                                    << "şifresi yanlış";
+    }
+    void openedEarly() {
+        QFETCH(QString, earlyPassword);
+        QFETCH(QString, tablePassword);
+        QFETCH(QString, expected);
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable::openEarly(ws.bookPath(), earlyPassword);
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(tablePassword);
+        table.openInBackground();
+        const QString error = openError(table);
+        data::BookTable::dropEarly();
+        if (expected == "3") {
+            QCOMPARE(error, QString());
+            QCOMPARE(table.recordCount(), 3);
+            table.first();
+            QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("Başlarken"));
+        } else {
+            QVERIFY2(error.contains(expected), qPrintable(error));
+        }
+    }
+
     void passwordWithQuotesAndSemicolon() {
         const QString odd = QStringLiteral("a;b'c\"d=e;");
         Workspace ws(odd);
