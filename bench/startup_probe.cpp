@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     platform::Application app(argc, argv);
     const bool settle = app.arguments().contains(QStringLiteral("--settle"));
     setIniFileNameForTests(QDir::current().filePath(QStringLiteral("Sarmalkent.ini")));
+    // As the program does before its splash screen.
+    TForm1::openBookEarly();
     TForm1 form;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
