@@ -365,6 +365,11 @@ bool TopicTree::ListedTexts::addIfNew(const ListedChildren& list, const QString&
     }
 }
 
+void TopicTree::ListedTexts::reserve(size_t count) {
+    while ((m_count + count + 1) * 2 > m_slots.size())
+        grow();
+}
+
 void TopicTree::ListedTexts::grow() {
     std::vector<Slot> old = std::move(m_slots);
     m_slots.assign(std::max<size_t>(16, old.size() * 2), Slot{0, 0});
@@ -418,6 +423,7 @@ bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint
         else
             f.chain->first = at;
         f.chain->last = at;
+        ++f.chain->pages;
         return true;
     }
     if (f.chain) {
@@ -451,6 +457,7 @@ void TopicTree::gather(const QTreeWidgetItem* topic) {
     if (chain == m_chains.end())
         return;
     quint32 at = chain->first;
+    const quint32 pages = chain->pages;
     m_chains.erase(chain);
     if (m_filling.topic == topic)
         m_filling.chain = nullptr;
@@ -461,6 +468,10 @@ void TopicTree::gather(const QTreeWidgetItem* topic) {
     // fill's own texts.
     ListedTexts local;
     ListedTexts& texts = m_lazyFill ? m_fillTexts[topic] : local;
+    if (at) {
+        texts.reserve(pages);
+        listed->reserve(listed->size() + pages);
+    }
     while (at) {
         FilledData& page = m_filledData[at - 1];
         ChainedPage& chained = m_chained[at - 1];

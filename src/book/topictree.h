@@ -120,6 +120,7 @@ private:
     struct Chain {
         quint32 first = 0;
         quint32 last = 0;
+        quint32 pages = 0;
     };
     QHash<const QTreeWidgetItem*, Chain> m_chains;
     // Makes the list of a topic whose pages are still only chained, keeping
@@ -139,6 +140,8 @@ private:
         // True when list holds no entry with text yet; the entry then to be
         // appended to list is recorded as holding it.
         bool addIfNew(const ListedChildren& list, const QString& text);
+        // Makes room for this many texts at once.
+        void reserve(size_t count);
 
     private:
         struct Slot {
