@@ -404,11 +404,13 @@ bool TopicTree::listPage(const QString& topicText, const QString& subtopic, qint
         if (listed != m_listed.end()) {
             f.topicText = topicText;
             f.topic = topic;
-            f.texts = &m_fillTexts[topic];
-            f.listed = &*m_listed.find(topic);
+            f.listed = &*listed;
+            // A chained topic's texts are only needed once it is gathered.
             auto chain = m_chains.find(topic);
             if (chain != m_chains.end())
                 f.chain = &*chain;
+            else
+                f.texts = &m_fillTexts[topic];
         }
     }
     const bool ascending = m_filledData.empty() || m_filledData.back().data < bookmark;

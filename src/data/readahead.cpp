@@ -19,9 +19,9 @@ constexpr int WindowBytes = 64 * 1024;
 // int argument: 1 turns the window on, 0 off.
 constexpr int ReadAheadControl = 0x534b0001;
 
-// The default file layer, under ours.
-sqlite3_vfs* lower() {
-    return static_cast<sqlite3_vfs*>(sqlite3_vfs_find(layerName)->pAppData);
+// The default file layer, under ours (kept in our layer's own data).
+sqlite3_vfs* lower(sqlite3_vfs* layer) {
+    return static_cast<sqlite3_vfs*>(layer->pAppData);
 }
 
 // One open file: ours in front, the lower layer's right behind it.
@@ -191,14 +191,14 @@ const sqlite3_io_methods* methodsFor(int version) {
     return &methods[std::clamp(version, 1, 3) - 1];
 }
 
-int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+int xOpen(sqlite3_vfs* layer, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = asFile(f);
     file->base.pMethods = nullptr;
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     file->on = false;
     file->window = nullptr;
     drop(file);
-    sqlite3_vfs* real = lower();
+    sqlite3_vfs* real = lower(layer);
     const int rc = real->xOpen(real, name, file->real, flags, outFlags);
     // Closed through us whenever the lower layer wants a close.
     if (file->real->pMethods)
@@ -206,52 +206,52 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
     return rc;
 }
 
-int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
-    return lower()->xDelete(lower(), name, syncDir);
+int xDelete(sqlite3_vfs* layer, const char* name, int syncDir) {
+    return lower(layer)->xDelete(lower(layer), name, syncDir);
 }
 
-int xAccess(sqlite3_vfs*, const char* name, int flags, int* result) {
-    return lower()->xAccess(lower(), name, flags, result);
+int xAccess(sqlite3_vfs* layer, const char* name, int flags, int* result) {
+    return lower(layer)->xAccess(lower(layer), name, flags, result);
 }
 
-int xFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-    return lower()->xFullPathname(lower(), name, size, out);
+int xFullPathname(sqlite3_vfs* layer, const char* name, int size, char* out) {
+    return lower(layer)->xFullPathname(lower(layer), name, size, out);
 }
 
-void* xDlOpen(sqlite3_vfs*, const char* name) {
-    return lower()->xDlOpen(lower(), name);
+void* xDlOpen(sqlite3_vfs* layer, const char* name) {
+    return lower(layer)->xDlOpen(lower(layer), name);
 }
 
-void xDlError(sqlite3_vfs*, int size, char* message) {
-    lower()->xDlError(lower(), size, message);
+void xDlError(sqlite3_vfs* layer, int size, char* message) {
+    lower(layer)->xDlError(lower(layer), size, message);
 }
 
-void (*xDlSym(sqlite3_vfs*, void* library, const char* symbol))(void) {
-    return lower()->xDlSym(lower(), library, symbol);
+void (*xDlSym(sqlite3_vfs* layer, void* library, const char* symbol))(void) {
+    return lower(layer)->xDlSym(lower(layer), library, symbol);
 }
 
-void xDlClose(sqlite3_vfs*, void* library) {
-    lower()->xDlClose(lower(), library);
+void xDlClose(sqlite3_vfs* layer, void* library) {
+    lower(layer)->xDlClose(lower(layer), library);
 }
 
-int xRandomness(sqlite3_vfs*, int size, char* out) {
-    return lower()->xRandomness(lower(), size, out);
+int xRandomness(sqlite3_vfs* layer, int size, char* out) {
+    return lower(layer)->xRandomness(lower(layer), size, out);
 }
 
-int xSleep(sqlite3_vfs*, int microseconds) {
-    return lower()->xSleep(lower(), microseconds);
+int xSleep(sqlite3_vfs* layer, int microseconds) {
+    return lower(layer)->xSleep(lower(layer), microseconds);
 }
 
-int xCurrentTime(sqlite3_vfs*, double* now) {
-    return lower()->xCurrentTime(lower(), now);
+int xCurrentTime(sqlite3_vfs* layer, double* now) {
+    return lower(layer)->xCurrentTime(lower(layer), now);
 }
 
-int xGetLastError(sqlite3_vfs*, int size, char* message) {
-    return lower()->xGetLastError(lower(), size, message);
+int xGetLastError(sqlite3_vfs* layer, int size, char* message) {
+    return lower(layer)->xGetLastError(lower(layer), size, message);
 }
 
-int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
-    return lower()->xCurrentTimeInt64(lower(), now);
+int xCurrentTimeInt64(sqlite3_vfs* layer, sqlite3_int64* now) {
+    return lower(layer)->xCurrentTimeInt64(lower(layer), now);
 }
 
 void registerLayer() {
