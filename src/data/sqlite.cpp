@@ -1,5 +1,6 @@
 #include "data/sqlite.h"
 
+#include "data/pagecipher.h"
 #include "data/readahead.h"
 #include "platform/error.h"
 
@@ -42,6 +43,7 @@ SqliteDb::~SqliteDb() {
 
 int SqliteDb::open(const QString& fileName) {
     close();
+    installPageCipher();
     const QByteArray path = fileName.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE,
                                    ReadAhead::vfsName());
