@@ -32,6 +32,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -98,6 +100,11 @@ Figures runProbe(const QString& probe, const QString& folder, const QStringList&
     process.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The probe counts from here, finer than the kernel's record of its start.
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    env.insert(QStringLiteral("SK_PROBE_LAUNCHED_NS"),
+               QString::number(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
     process.setProcessEnvironment(env);
     process.start(QDir(binDir).filePath(probe), args);
     process.waitForFinished(1800000);
