@@ -1,8 +1,9 @@
 #include "data/bookkey.h"
 
+#include "data/pbkdf2.h"
+
 #include <QFile>
 
-#include <nettle/pbkdf2.h>
 #include <sodium.h>
 
 namespace data {
@@ -44,9 +45,7 @@ BookKey BookKey::forSalt(const QByteArray& salt, const QByteArray& password) {
     if (salt.size() != SaltBytes || password.isEmpty())
         return {};
     unsigned char key[KeyBytes];
-    pbkdf2_hmac_sha1(
-        size_t(password.size()), reinterpret_cast<const uint8_t*>(password.constData()), Rounds,
-        size_t(salt.size()), reinterpret_cast<const uint8_t*>(salt.constData()), sizeof key, key);
+    pbkdf2HmacSha1(password, salt, Rounds, key, sizeof key);
     static constexpr char digits[] = "0123456789ABCDEF";
     BookKey result;
     result.m_text[0] = 'x';
