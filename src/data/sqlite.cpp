@@ -45,8 +45,12 @@ int SqliteDb::open(const QString& fileName) {
     close();
     installPageCipher();
     const QByteArray path = fileName.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE,
-                                   ReadAhead::vfsName());
+    // A connection is used by one thread at a time: the one that opened it,
+    // or the one it is handed to after that thread has ended. Without the
+    // engine's per-connection lock, reading every name of a big book makes
+    // a million fewer lock calls.
+    const int rc = sqlite3_open_v2(
+        path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, ReadAhead::vfsName());
     if (rc != SQLITE_OK && m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;
