@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -156,6 +157,46 @@ qint64 reserveForNames(SqliteDb& db, const QString& fileName, Records& records) 
     return estimate;
 }
 
+// The names come in the index's order (by topic and subtopic); the table
+// keeps them in rowid order. Rowids are mostly dense (1 to n, with the
+// gaps of removed pages), so each record's place is found through a table
+// over the rowids' range and the records are moved there in place, in two
+// passes, instead of a comparison sort of the whole records. Sparse
+// rowids are sorted as before.
+template <typename Records> void putInRowidOrder(Records& records) {
+    const auto byRowid = [](const auto& a, const auto& b) { return a.rowid < b.rowid; };
+    if (std::is_sorted(records.begin(), records.end(), byRowid))
+        return;
+    const auto [low, high] = std::minmax_element(records.begin(), records.end(), byRowid);
+    const quint64 range = quint64(high->rowid) - quint64(low->rowid) + 1;
+    const qint64 first = low->rowid;
+    if (range > 4 * quint64(records.size()) + 1024 || records.size() > size_t(INT32_MAX)) {
+        std::sort(records.begin(), records.end(), byRowid);
+        return;
+    }
+    std::vector<int32_t> at(size_t(range), -1); // rowid - first -> index in records
+    for (size_t i = 0; i < records.size(); ++i) {
+        int32_t& slot = at[size_t(records[i].rowid - first)];
+        if (slot != -1) { // not a rowid table after all: keep every record
+            std::sort(records.begin(), records.end(), byRowid);
+            return;
+        }
+        slot = int32_t(i);
+    }
+    std::vector<int32_t> target(records.size()); // index in records -> its place
+    int32_t place = 0;
+    for (const int32_t index : at)
+        if (index != -1)
+            target[size_t(index)] = place++;
+    for (size_t i = 0; i < records.size(); ++i) {
+        while (size_t(target[i]) != i) {
+            const size_t to = size_t(target[i]);
+            std::swap(records[i], records[to]);
+            std::swap(target[i], target[to]);
+        }
+    }
+}
+
 } // namespace
 
 // What reading a book yields besides its connection.
@@ -270,9 +311,7 @@ void BookTable::readBook(const QString& fileName, const QByteArray& password, Sq
             SqliteStatement rows(db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent");
             readNames(rows, records);
         }
-        const auto byRowid = [](const Entry& a, const Entry& b) { return a.rowid < b.rowid; };
-        if (!std::is_sorted(records.begin(), records.end(), byRowid))
-            std::sort(records.begin(), records.end(), byRowid);
+        putInRowidOrder(records);
     } catch (...) {
         db.close();
         result.records.clear();
@@ -394,7 +433,7 @@ void BookTable::setSplitReadFrom(qint64 pages) {
 }
 
 std::unique_ptr<BookTable::Opening> BookTable::startOpening(const QString& fileName,
-                                                           const QByteArray& password) {
+                                                            const QByteArray& password) {
     auto opening = std::make_unique<Opening>();
     opening->fileName = fileName;
     opening->password = password;

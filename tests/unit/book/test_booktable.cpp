@@ -621,6 +621,57 @@ private Q_SLOTS:
     // half of the rowids. Either way the records must come out exactly as
     // the file holds them: all of them, once, in rowid order, with topics
     // shared between pages but still as stored (a null topic stays null).
+    // With the names index, the names come in the order of topic and
+    // subtopic; the table still walks the pages in rowid order.
+    void recordsWalkInRowidOrderWithTheNamesIndex_data() {
+        QTest::addColumn<QStringList>("sql");
+        QTest::newRow("names against rowids") << QStringList{
+            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) WITH RECURSIVE n(i) AS (SELECT 1 "
+            "UNION ALL SELECT i + 1 FROM n WHERE i < 3000) SELECT 'Konu ' || (3000 - i) % 7, "
+            "'Sayfa ' || (3000 - i), 'x' FROM n"};
+        QTest::newRow("gaps and negative rowids") << QStringList{
+            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) WITH RECURSIVE n(i) AS (SELECT 1 "
+            "UNION ALL SELECT i + 1 FROM n WHERE i < 500) SELECT 'Z' || (i % 3), 'S' || i, 'x' "
+            "FROM n",
+            "DELETE FROM Sarmalkent WHERE rowid % 3 = 0",
+            "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (-5, 'Z', 'A', 'x')",
+            "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (-7, 'A', 'Z', 'x')"};
+        QTest::newRow("rowids far apart")
+            << QStringList{"INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES "
+                           "(9223372036854775807, 'A', 'Son', 'x')",
+                           "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES "
+                           "(-9223372036854775807, 'Z', 'İlk', 'x')",
+                           "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (77, "
+                           "'M', 'Orta', 'x')"};
+    }
+    void recordsWalkInRowidOrderWithTheNamesIndex() {
+        QFETCH(QStringList, sql);
+        Workspace ws(password);
+        ws.makeBook(threePages()); // with the names index, as our tools make books
+        execOnBook(ws, sql);
+        QStringList expected;
+        {
+            data::SqliteDb db;
+            QCOMPARE(db.open(ws.bookPath()), SQLITE_OK);
+            db.key(password.toUtf8());
+            data::SqliteStatement rows(
+                db, "SELECT rowid, Konu, Altkonu FROM Sarmalkent ORDER BY rowid");
+            while (rows.step())
+                expected << QStringLiteral("%1 %2/%3")
+                                .arg(rows.columnInt64(0))
+                                .arg(rows.columnText(1), rows.columnText(2));
+        }
+        data::BookTable table;
+        openBook(table, ws);
+        QVERIFY(table.hasNamesIndex());
+        QStringList walked;
+        for (table.first(); !table.eof(); table.next())
+            walked << QStringLiteral("%1 %2/%3")
+                          .arg(table.bookmark())
+                          .arg(table.fieldText("Konu"), table.fieldText("Altkonu"));
+        QCOMPARE(walked, expected);
+    }
+
     void namesReadInTwoHalvesAsInOne_data() {
         QTest::addColumn<QStringList>("sql");
         QTest::newRow("interleaved topics") << QStringList{
