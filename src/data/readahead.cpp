@@ -33,6 +33,7 @@ struct File {
     sqlite3_int64 start;
     int length;         // bytes of the file in the window; 0 for none
     sqlite3_int64 size; // the file's size while the window is valid; -1 unknown
+    sqlite3_int64 end;  // where the last read from the file ended; -1 none
 };
 
 File* asFile(sqlite3_file* f) {
@@ -46,6 +47,7 @@ const sqlite3_io_methods* realMethods(sqlite3_file* f) {
 void drop(File* f) {
     f->length = 0;
     f->size = -1;
+    f->end = -1;
 }
 
 int xClose(sqlite3_file* f) {
@@ -65,6 +67,13 @@ int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
         std::memcpy(buffer, file->window + (offset - file->start), size_t(amount));
         return SQLITE_OK;
     }
+    // Only a read that goes on where the last one ended fills a window: the
+    // pages of a table whose rows spill into other pages lie far apart, and
+    // a window for each of them would copy 64 KB for one page.
+    if (offset != file->end) {
+        file->end = offset + amount;
+        return real->pMethods->xRead(real, buffer, amount, offset);
+    }
     if (file->size < 0 && real->pMethods->xFileSize(real, &file->size) != SQLITE_OK)
         file->size = -1;
     // Beyond the end the lower layer reports the short read itself.
@@ -77,6 +86,7 @@ int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     }
     file->start = offset;
     file->length = length;
+    file->end = offset + length;
     std::memcpy(buffer, file->window, size_t(amount));
     return SQLITE_OK;
 }

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "testsupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -670,6 +671,73 @@ private Q_SLOTS:
                           .arg(table.bookmark())
                           .arg(table.fieldText("Konu"), table.fieldText("Altkonu"));
         QCOMPARE(walked, expected);
+    }
+
+    // The read-ahead window at the file layer itself: inside one lock it
+    // serves what it read (another program cannot write then), and after
+    // any lock change, own write, truncation or file control the file is
+    // read again.
+    void readAheadWindowGoesAtEveryChange_data() {
+        QTest::addColumn<int>("change");
+        QTest::newRow("lock") << 0;
+        QTest::newRow("unlock") << 1;
+        QTest::newRow("own write elsewhere") << 2;
+        QTest::newRow("truncate") << 3;
+        QTest::newRow("file control") << 4;
+    }
+    void readAheadWindowGoesAtEveryChange() {
+        QFETCH(int, change);
+        Workspace ws;
+        const QString path = ws.path(QStringLiteral("pages.bin"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int page = 0; page < 256; ++page)
+                file.write(QByteArray(1024, char('a' + page % 26)));
+        }
+        data::SqliteDb db;
+        QCOMPARE(db.open(path), SQLITE_OK);
+        const data::ReadAhead ahead(db);
+        sqlite3_file* f = nullptr;
+        QCOMPARE(sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &f),
+                 SQLITE_OK);
+        const auto read = [f](qint64 offset) {
+            QByteArray page(1024, '\0');
+            return f->pMethods->xRead(f, page.data(), 1024, offset) == SQLITE_OK ? page
+                                                                                 : QByteArray();
+        };
+        // Two pages one after the other: the second fills a window.
+        QCOMPARE(read(0), QByteArray(1024, 'a'));
+        QCOMPARE(read(1024), QByteArray(1024, 'b'));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(4096));
+            file.write(QByteArray(1024, 'Z'));
+        }
+        QCOMPARE(read(4096), QByteArray(1024, 'e')); // from the window
+        switch (change) {
+        case 0:
+            QCOMPARE(f->pMethods->xLock(f, SQLITE_LOCK_SHARED), SQLITE_OK);
+            break;
+        case 1:
+            QCOMPARE(f->pMethods->xUnlock(f, SQLITE_LOCK_NONE), SQLITE_OK);
+            break;
+        case 2: {
+            const QByteArray same(1024, 'y');
+            QCOMPARE(f->pMethods->xWrite(f, same.constData(), 1024, 200 * 1024), SQLITE_OK);
+            break;
+        }
+        case 3:
+            QCOMPARE(f->pMethods->xTruncate(f, 250 * 1024), SQLITE_OK);
+            break;
+        default: {
+            int persist = -1;
+            f->pMethods->xFileControl(f, SQLITE_FCNTL_PERSIST_WAL, &persist);
+            break;
+        }
+        }
+        QCOMPARE(read(4096), QByteArray(1024, 'Z'));
     }
 
     void namesReadInTwoHalvesAsInOne_data() {
