@@ -740,30 +740,55 @@ private Q_SLOTS:
         QCOMPARE(read(4096), QByteArray(1024, 'Z'));
     }
 
+    // Only a book without the names index is read in two halves: each case
+    // drops the index the test book is made with.
     void namesReadInTwoHalvesAsInOne_data() {
         QTest::addColumn<QStringList>("sql");
-        QTest::newRow("interleaved topics") << QStringList{
-            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('Giriş', 'Son', 'x')",
-            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('Biçim', 'Eğik', 'x')"};
-        QTest::newRow("gaps and a far rowid") << QStringList{
-            "DELETE FROM Sarmalkent WHERE rowid = 2",
-            "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (1000000, 'Uzak', "
-            "'Sayfa', 'x')",
-            "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (500, 'Giriş', "
-            "'Orta', 'x')"};
-        QTest::newRow("null and empty topics") << QStringList{
-            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('', 'boş', 'x')",
-            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (NULL, 'hiç', 'x')",
-            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('', 'yine boş', 'x')"};
+        const auto newRow = [](const char* name, const QStringList& sql) {
+            QTest::newRow(name) << sql + QStringList{"DROP INDEX SarmalkentAdlar"};
+        };
+        newRow(
+            "interleaved topics",
+            QStringList{
+                "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('Giriş', 'Son', 'x')",
+                "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('Biçim', 'Eğik', 'x')"});
+        newRow(
+            "gaps and a far rowid",
+            QStringList{
+                "DELETE FROM Sarmalkent WHERE rowid = 2",
+                "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (1000000, 'Uzak', "
+                "'Sayfa', 'x')",
+                "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (500, 'Giriş', "
+                "'Orta', 'x')"});
+        newRow(
+            "null and empty topics",
+            QStringList{
+                "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('', 'boş', 'x')",
+                "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (NULL, 'hiç', 'x')",
+                "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES ('', 'yine boş', 'x')"});
         // Names are made in batches of a few thousand rows; one topic runs
         // across a batch's end, with a null topic inside it.
-        QTest::newRow("many pages") << QStringList{
-            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) WITH RECURSIVE n(i) AS (SELECT 1 "
-            "UNION ALL SELECT i + 1 FROM n WHERE i < 10000) SELECT CASE WHEN i % 5000 = 0 THEN "
-            "NULL WHEN i < 6000 THEN 'Uzun konu' ELSE 'Konu ' || (i / 100) END, 'Sayfa ' || i, "
-            "'x' FROM n"};
-        QTest::newRow("one page") << QStringList{"DELETE FROM Sarmalkent WHERE rowid > 1"};
-        QTest::newRow("no page") << QStringList{"DELETE FROM Sarmalkent"};
+        newRow(
+            "many pages",
+            QStringList{
+                "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) WITH RECURSIVE n(i) AS (SELECT 1 "
+                "UNION ALL SELECT i + 1 FROM n WHERE i < 10000) SELECT CASE WHEN i % 5000 = 0 THEN "
+                "NULL WHEN i < 6000 THEN 'Uzun konu' ELSE 'Konu ' || (i / 100) END, 'Sayfa ' || i, "
+                "'x' FROM n"});
+        // Topics stored as other kinds than text keep their kind in either half.
+        newRow("no topic in the middle",
+               QStringList{"UPDATE Sarmalkent SET Konu = NULL WHERE rowid = 2",
+                           "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (x'00ff', "
+                           "'blob', 'x')",
+                           "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (42, 'sayı', "
+                           "'x')"});
+        newRow("mixed kinds of topic",
+               QStringList{"INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) WITH RECURSIVE n(i) "
+                           "AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT "
+                           "CASE i % 4 WHEN 1 THEN 'Giriş' WHEN 0 THEN NULL WHEN 2 THEN x'01' "
+                           "ELSE 'Giriş ' || i END, 'Sayfa ' || i, 'x' FROM n"});
+        newRow("one page", QStringList{"DELETE FROM Sarmalkent WHERE rowid > 1"});
+        newRow("no page", QStringList{"DELETE FROM Sarmalkent"});
     }
     void namesReadInTwoHalvesAsInOne() {
         QFETCH(QStringList, sql);
@@ -794,6 +819,11 @@ private Q_SLOTS:
         }
         const QStringList one = readWith(std::numeric_limits<qint64>::max());
         QCOMPARE(one, stored);
+        {
+            data::BookTable table;
+            openBook(table, ws);
+            QVERIFY(!table.hasNamesIndex());
+        }
         const QStringList two = readWith(0);
         data::BookTable::setSplitReadFrom(defaultSplit);
         QCOMPARE(two, one);
