@@ -776,7 +776,7 @@ private Q_SLOTS:
                 "NULL WHEN i < 6000 THEN 'Uzun konu' ELSE 'Konu ' || (i / 100) END, 'Sayfa ' || i, "
                 "'x' FROM n"});
         // Topics stored as other kinds than text keep their kind in either half.
-        newRow("no topic in the middle",
+        newRow("a blob and a number as topics",
                QStringList{"UPDATE Sarmalkent SET Konu = NULL WHERE rowid = 2",
                            "INSERT INTO Sarmalkent (Konu, Altkonu, Aciklama) VALUES (x'00ff', "
                            "'blob', 'x')",
@@ -819,17 +819,14 @@ private Q_SLOTS:
         }
         const QStringList one = readWith(std::numeric_limits<qint64>::max());
         QCOMPARE(one, stored);
-        {
-            data::BookTable table;
-            openBook(table, ws);
-            QVERIFY(!table.hasNamesIndex());
-        }
         const QStringList two = readWith(0);
         data::BookTable::setSplitReadFrom(defaultSplit);
         QCOMPARE(two, one);
         // The walk gives the same as moving from record to record.
         data::BookTable table;
         openBook(table, ws);
+        // Opening leaves the book as it was: the reads above took the split.
+        QVERIFY(!table.hasNamesIndex());
         QStringList moved;
         for (table.first(); !table.eof(); table.next())
             moved << QStringLiteral("%1|%2|%3")
