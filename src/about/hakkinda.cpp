@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QColor linkBlue(Qt::blue);
@@ -35,7 +37,6 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     // A fixed dialog frame with only the close button in its title bar.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(328, 174);
     move(438, 208);
     QFont font(QStringLiteral("MS Sans Serif"), 8);
     font.setStyleHint(QFont::SansSerif);
@@ -107,6 +108,11 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     pal.setColor(QPalette::WindowText, Qt::yellow);
     notice->setPalette(pal);
     panel2Layout->addWidget(notice);
+
+    // 328 pixels wide, or wider when an address would not fit: a link is
+    // never cut.
+    const int linksRight = std::max(Label3->geometry().right(), Label4->geometry().right());
+    setFixedSize(std::max(328, linksRight + 1 + 8), 174);
 }
 
 LinkLabel* TAbout::addLink(QWidget* parent, const char* name, const QString& address, int top) {

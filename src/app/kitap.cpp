@@ -309,13 +309,7 @@ void TForm1::createToolBar1() {
     Label34 = new LinkLabel(QStringLiteral("Sarmalkent Forum"), ToolBar1);
     Label34->setObjectName(QStringLiteral("Label34"));
     Label34->setAlignment(Qt::AlignCenter);
-    Label34->setWordWrap(true);
     Label34->setFixedSize(155, 36);
-    // Along the left edge the bar is as narrow as its buttons: the link
-    // wraps into their width instead of widening the bar.
-    connect(ToolBar1, &QToolBar::orientationChanged, Label34, [this](Qt::Orientation o) {
-        Label34->setFixedSize(o == Qt::Vertical ? QSize(64, 36) : QSize(155, 36));
-    });
     platform::setHint(Label34, QStringLiteral("Paylaşım Platformu"));
     ToolBar1->addWidget(Label34);
 }

@@ -135,6 +135,7 @@ public:
     void Label34Click();
     void Label34MouseMove();
     void Label34MouseLeave();
+    void showForumLabel(Qt::Orientation orientation);
 
     // Find and replace (editor/kitap_find.cpp) and the paragraph dialog
     // (editor/kitap_paragraph.cpp).

@@ -74,17 +74,35 @@ void TSplashFrm::setProgress(int value) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+QString TSplashFrm::titleText() {
+    return QStringLiteral("Sarmalkent 2.3");
+}
+
+// From the title's left edge to the bevel's inner right edge, less the
+// shadow's two pixels.
+QRect TSplashFrm::titleBox() {
+    return QRect(57, 14, 281 - 1 - 57 - 2, 38);
+}
+
+QFont TSplashFrm::titleFont() const {
+    QFont title(QStringLiteral("MS Sans Serif"));
+    title.setBold(true);
+    for (int size = 32; size > 12; --size) {
+        title.setPixelSize(size);
+        if (QFontMetrics(title, this).horizontalAdvance(titleText()) <= titleBox().width())
+            break;
+    }
+    return title;
+}
+
 void TSplashFrm::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     QPainter painter(this);
-    QFont title(QStringLiteral("MS Sans Serif"));
-    title.setPixelSize(32);
-    title.setBold(true);
-    painter.setFont(title);
-    const QString text = QStringLiteral("Sarmalkent 2.3");
+    painter.setFont(titleFont());
+    const QRect box = titleBox();
     // A grey copy offset by two pixels gives the title its shadow.
     painter.setPen(Qt::gray);
-    painter.drawText(QRect(59, 16, 220, 38), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.drawText(box.translated(2, 2), Qt::AlignLeft | Qt::AlignTop, titleText());
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(57, 14, 220, 38), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, titleText());
 }

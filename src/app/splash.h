@@ -18,6 +18,12 @@ public:
     // Moves the gauge and paints it at once (no event loop runs yet).
     void setProgress(int value);
 
+    // The title and where it is drawn: 32 pixels high, bold, smaller only
+    // when the whole title and its shadow would not fit inside the bevel.
+    static QString titleText();
+    static QRect titleBox();
+    QFont titleFont() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

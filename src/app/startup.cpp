@@ -99,7 +99,7 @@ int runStartup(platform::Application& app) {
     splash->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    app.setTitle(QStringLiteral("Sarmalkent 2.1"));
+    app.setTitle(QStringLiteral("Sarmalkent 2.3"));
 
     std::unique_ptr<TForm1> form1;
     splash->setProgress(1);

@@ -131,12 +131,7 @@ void TForm1::InsertBitmap() {
     // editor does before any change.
     if (!Table1->isEditing())
         Table1->edit();
-    // Our own picture format keeps the file's bytes in the page; anything
-    // else on the clipboard is the editor's ordinary paste.
-    QTextCursor cursor = Yazi->textCursor();
-    if (!richedit::insertPictureFromMimeData(cursor, QGuiApplication::clipboard()->mimeData()))
-        Yazi->paste();
-    Yazi->setTextCursor(cursor);
+    Yazi->pasteData(QGuiApplication::clipboard()->mimeData());
     Yazi->ensureCursorVisible();
 }
 

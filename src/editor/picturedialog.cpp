@@ -24,7 +24,7 @@ QString kindFilter(const PictureKind& kind) {
         entries << QStringLiteral("%1 (%2)|%2").arg(it->second, pattern);
     }
     if (all.size() > 1)
-        entries.prepend(QStringLiteral("All (%1)|%1").arg(all.join(QLatin1Char(';'))));
+        entries.prepend(QStringLiteral("Tümü (%1)|%1").arg(all.join(QLatin1Char(';'))));
     return entries.join(QLatin1Char('|'));
 }
 
@@ -33,12 +33,13 @@ constexpr int previewSize = 160;
 } // namespace
 
 QString TOpenPictureDialog::pictureFilter() {
-    const PictureKind bitmaps{{{QStringLiteral("bmp"), QStringLiteral("Bitmaps")}}};
-    const PictureKind metafiles{{{QStringLiteral("wmf"), QStringLiteral("Metafiles")},
-                                 {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles")}}};
-    const PictureKind jpeg{{{QStringLiteral("jpeg"), QStringLiteral("JPEG Image File")},
-                            {QStringLiteral("jpg"), QStringLiteral("JPEG Image File")}}};
-    const PictureKind gif{{{QStringLiteral("gif"), QStringLiteral("CompuServe GIF Image")}}};
+    const PictureKind bitmaps{{{QStringLiteral("bmp"), QStringLiteral("Bit Eşlem Resimleri")}}};
+    const PictureKind metafiles{
+        {{QStringLiteral("wmf"), QStringLiteral("Meta Dosyaları")},
+         {QStringLiteral("emf"), QStringLiteral("Gelişmiş Meta Dosyaları")}}};
+    const PictureKind jpeg{{{QStringLiteral("jpeg"), QStringLiteral("JPEG Resim Dosyası")},
+                            {QStringLiteral("jpg"), QStringLiteral("JPEG Resim Dosyası")}}};
+    const PictureKind gif{{{QStringLiteral("gif"), QStringLiteral("CompuServe GIF Resmi")}}};
     return QStringLiteral("%1|%2|%3|%4")
         .arg(kindFilter(bitmaps), kindFilter(metafiles), kindFilter(jpeg), kindFilter(gif));
 }

@@ -53,6 +53,9 @@ PreviewWindow::PreviewWindow(QPrinter* printer, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("PreviewStatusBar"));
     statusBar()->addWidget(m_zoomLabel);
     statusBar()->addWidget(m_pageLabel);
+    m_cutLabel = new QLabel(this);
+    m_cutLabel->setObjectName(QStringLiteral("CutLabel"));
+    statusBar()->addWidget(m_cutLabel);
 
     createActions();
 
@@ -172,6 +175,11 @@ void PreviewWindow::updateStatus() {
         findChild<QAction*>(QLatin1String(name))->setEnabled(current > 1);
     for (const char* name : {"NextPage", "LastPage"})
         findChild<QAction*>(QLatin1String(name))->setEnabled(current < count);
+    // Less than a millimetre's difference is the layout's rounding, not a cut.
+    const bool cut = m_printed.contentHeight - m_printed.contentShown > 0.5;
+    m_cutLabel->setText(cut ? QStringLiteral("Metnin tamamı sayfaya sığmadı; sayfanın sonundan "
+                                             "sonrası basılmaz.")
+                            : QString());
 }
 
 void PreviewWindow::zoomWholePage() {

@@ -16,7 +16,8 @@ namespace print {
 // The print preview of one page: zoom to the whole page, to 100 % and to the
 // page width; first, previous, next and last page; printer set-up;
 // print; save as PDF or as a prepared report, and load a prepared report;
-// close; a status line with the zoom and the page number. It is an ordinary
+// close; a status line with the zoom, the page number and, when the
+// page's text is longer than the sheet, a note that the rest is not printed. It is an ordinary
 // window: the main window stays usable while it is open.
 class PreviewWindow : public QMainWindow {
     Q_OBJECT
@@ -55,6 +56,7 @@ private:
     QPrintPreviewWidget* m_preview = nullptr;
     QLabel* m_zoomLabel = nullptr;
     QLabel* m_pageLabel = nullptr;
+    QLabel* m_cutLabel = nullptr; // says when the page's text did not fit on the sheet
     QFileDialog* m_saveDialog = nullptr;
     QFileDialog* m_loadDialog = nullptr;
     TopicPage m_page;

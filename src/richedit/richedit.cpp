@@ -1,5 +1,7 @@
 #include "richedit/richedit.h"
 
+#include "richedit/picturefile.h"
+
 #include "rtf/rtf.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -129,6 +131,18 @@ void RichEdit::cut() {
 void RichEdit::paste() {
     UndoTypes::ScopedType type(undoTypes(), UndoPaste);
     QTextEdit::paste();
+}
+
+void RichEdit::pasteData(const QMimeData* source) {
+    if (!source)
+        return;
+    UndoTypes::ScopedType type(undoTypes(), UndoPaste);
+    QTextCursor cursor = textCursor();
+    if (!insertPictureFromMimeData(cursor, source)) {
+        insertFromMimeData(source);
+        return;
+    }
+    setTextCursor(cursor);
 }
 
 void RichEdit::keyPressEvent(QKeyEvent* event) {

@@ -60,6 +60,10 @@ public:
     // The clipboard commands, with the undo type of the step they make.
     void cut();
     void paste();
+    // Pastes the data at the caret as one paste step: a picture in the
+    // program's own picture format keeps its file's bytes, anything else
+    // goes in as an ordinary paste would put it.
+    void pasteData(const QMimeData* source);
 
 Q_SIGNALS:
     // The caret moved or the selection changed.

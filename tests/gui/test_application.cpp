@@ -61,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(!rest);
         QCOMPARE(shownMessages().size(), 1);
         const ShownMessage& m = shownMessages().first();
-        QCOMPARE(m.caption, QStringLiteral("Sarmalkent 2.1"));
+        QCOMPARE(m.caption, QStringLiteral("Sarmalkent 2.3"));
         QCOMPARE(m.text, shown);
         QCOMPARE(m.type, MsgDlgType::Error);
         QCOMPARE(m.buttons, MsgDlgButtons(mbOK));
@@ -89,7 +89,7 @@ private Q_SLOTS:
         const std::pair<MsgDlgType, QString> kinds[] = {
             {MsgDlgType::Warning, "Dikkat !"},      {MsgDlgType::Error, "Hata"},
             {MsgDlgType::Information, "Bilgi"},     {MsgDlgType::Confirmation, "Doğrula"},
-            {MsgDlgType::Custom, "Sarmalkent 2.1"},
+            {MsgDlgType::Custom, "Sarmalkent 2.3"},
         };
         for (const auto& [type, caption] : kinds) {
             setNextAnswer(mbNo);
@@ -128,8 +128,8 @@ private Q_SLOTS:
             if (!box->buttons().isEmpty())
                 box->buttons().first()->click();
         });
-        QCOMPARE(errorReportBox("Disk dolu.", "Sarmalkent 2.1"), int(mbOK));
-        QCOMPARE(caption, QStringLiteral("Sarmalkent 2.1"));
+        QCOMPARE(errorReportBox("Disk dolu.", "Sarmalkent 2.3"), int(mbOK));
+        QCOMPARE(caption, QStringLiteral("Sarmalkent 2.3"));
         QCOMPARE(texts, QStringList({"TAMAM"}));
     }
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         setNextAnswer(mbOK);
         setNextAnswer(mbOK);
         QCOMPARE(messageDlg("Gizli", MsgDlgType::Information, mbOK), int(mbOK));
-        QCOMPARE(errorReportBox("Hata oldu.", "Sarmalkent 2.1"), int(mbOK));
+        QCOMPARE(errorReportBox("Hata oldu.", "Sarmalkent 2.3"), int(mbOK));
         QVERIFY(shownMessages().isEmpty());
         setRecordShownMessages(true);
         setNextAnswer(mbOK);
@@ -273,7 +273,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    app.setTitle(QStringLiteral("Sarmalkent 2.1"));
+    app.setTitle(QStringLiteral("Sarmalkent 2.3"));
     setRecordShownMessages(true);
     TestApplication test;
     return QTest::qExec(&test, argc, argv);

@@ -77,7 +77,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    app.setTitle(QStringLiteral("Sarmalkent 2.1"));
+    app.setTitle(QStringLiteral("Sarmalkent 2.3"));
     setRecordShownMessages(true);
     setUnattended(true);
     TestGuard tc;

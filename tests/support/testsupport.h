@@ -66,7 +66,7 @@ private:
 #define SK_TEST_MAIN(TestObject)                                                                   \
     int main(int argc, char** argv) {                                                              \
         platform::Application app(argc, argv);                                                     \
-        app.setTitle(QStringLiteral("Sarmalkent 2.1"));                                            \
+        app.setTitle(QStringLiteral("Sarmalkent 2.3"));                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         platform::setUnattended(true);                                                             \
         platform::setRecordShownMessages(true);                                                    \

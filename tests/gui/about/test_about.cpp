@@ -82,7 +82,15 @@ private Q_SLOTS:
     void texts() {
         TAbout about;
         QCOMPARE(about.windowTitle(), QStringLiteral("Program Hakkında"));
-        QCOMPARE(about.size(), QSize(328, 174));
+        // 328 wide unless an address needs more: no link is cut.
+        QCOMPARE(about.height(), 174);
+        QVERIFY(about.width() >= 328);
+        for (const char* name : {"Label3", "Label4"}) {
+            QLabel* link = label(&about, name);
+            const QPoint right = link->mapTo(&about, QPoint(link->width(), 0));
+            QVERIFY2(right.x() <= about.width(), name);
+            QVERIFY(link->fontMetrics().horizontalAdvance(link->text()) <= link->width());
+        }
         QCOMPARE(about.pos(), QPoint(438, 208));
         QLabel* title = label(&about, "Label2");
         QLabel* shadow = label(&about, "Label1");
@@ -197,6 +205,7 @@ private Q_SLOTS:
         auto* link = form.findChild<LinkLabel*>("Label34");
         const QString address = weblink::forumSiteAddress();
         QCOMPARE(link->text(), "\n" + address.mid(address.indexOf("//") + 2));
+        QVERIFY(link->fontMetrics().horizontalAdvance(link->text().mid(1)) <= link->width());
         QCOMPARE(textColour(link), QColor(0xC0, 0xC0, 0xC0));
         const QColor face = backColour(link);
         QVERIFY(link->autoFillBackground());

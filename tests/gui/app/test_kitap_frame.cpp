@@ -759,8 +759,13 @@ private Q_SLOTS:
         QCOMPARE(form.toolBarArea(form.ToolBar1), Qt::LeftToolBarArea);
         QCOMPARE(form.ToolBar1->orientation(), Qt::Vertical);
         QVERIFY(form.ToolBar1->isVisible());
-        // The forum link wraps rather than widen the bar to its own width.
+        // The forum link does not widen the bar to the address's width, and
+        // what it shows there fits it.
         QTRY_VERIFY(form.ToolBar1->width() < 100);
+        auto* forum = s.find<QLabel>("Label34");
+        for (const QString& line : forum->text().split(QLatin1Char('\n')))
+            QVERIFY2(forum->fontMetrics().horizontalAdvance(line) <= forum->width(),
+                     qPrintable(line));
         QTRY_VERIFY(form.ToolBar2->y() < s.editor()->y());
 
         // A hidden bar stays hidden where it goes.

@@ -138,11 +138,14 @@ private Q_SLOTS:
             file.write(QByteArray(8192, '\x5a'));
         }
         WriteProtectionActive(false);
+        // The start sets the title that the error report carries.
+        platform::Application::instance()->setTitle(QString());
         User user({});
         QCOMPARE(runStartup(*platform::Application::instance()), 0);
         QVERIFY(user.mainWindowSeen);
         QVERIFY(!platform::shownMessages().isEmpty());
         QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+        QCOMPARE(platform::shownMessages().first().caption, QStringLiteral("Sarmalkent 2.3"));
         QVERIFY(platform::shownMessages().first().text.startsWith("Kitap dosyası bozuk"));
     }
 

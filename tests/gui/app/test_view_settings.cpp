@@ -405,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(platform::shownMessages().size(), 1);
         QCOMPARE(platform::shownMessages().first().text,
                  QStringLiteral("Unable to write to %1.").arg(s.ws.iniPath()));
-        QCOMPARE(platform::shownMessages().first().caption, QStringLiteral("Sarmalkent 2.1"));
+        QCOMPARE(platform::shownMessages().first().caption, QStringLiteral("Sarmalkent 2.3"));
         QCOMPARE(s.form->Table1->state(), data::TableState::Edit);
         QCOMPARE(editor->toPlainText().trimmed(), QStringLiteral("ekbir"));
         readOnly.reset();

@@ -306,7 +306,7 @@ private Q_SLOTS:
         const platform::ShownMessage& box = platform::shownMessages().first();
         QCOMPARE(box.text, QStringLiteral("Konu ve Alt Konu bölümleri boş olamaz !"));
         QVERIFY(box.type == platform::MsgDlgType::Custom);
-        QCOMPARE(box.caption, QStringLiteral("Sarmalkent 2.1"));
+        QCOMPARE(box.caption, QStringLiteral("Sarmalkent 2.3"));
         QCOMPARE(box.buttons, int(platform::mbOK));
         QCOMPARE(s.table()->state(), data::TableState::Insert);
         QVERIFY(s.dialog->isVisible());
@@ -559,7 +559,7 @@ private Q_SLOTS:
         QCOMPARE(platform::shownMessages().size(), 1);
         const platform::ShownMessage& box = platform::shownMessages().first();
         QVERIFY(box.type == platform::MsgDlgType::Error);
-        QCOMPARE(box.caption, QStringLiteral("Sarmalkent 2.1"));
+        QCOMPARE(box.caption, QStringLiteral("Sarmalkent 2.3"));
         QCOMPARE(box.text, QStringLiteral("Alt konu eklemek için önce bir konu adı girin."));
         QCOMPARE(s.table()->state(), data::TableState::Insert);
         QCOMPARE(s.table()->recordCount(), 3);

@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
             return 1;
     }
     platform::Application app(argc, argv);
-    app.setTitle(QStringLiteral("Sarmalkent 2.1"));
+    app.setTitle(QStringLiteral("Sarmalkent 2.3"));
     app.setAttribute(Qt::AA_Use96Dpi, true);
     platform::setUnattended(true);
     TestBookLayout tc;

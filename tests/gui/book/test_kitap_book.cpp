@@ -334,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(platform::shownMessages().size(), 1);
         const platform::ShownMessage& box = platform::shownMessages().first();
         QVERIFY(box.type == platform::MsgDlgType::Error);
-        QCOMPARE(box.caption, QStringLiteral("Sarmalkent 2.1"));
+        QCOMPARE(box.caption, QStringLiteral("Sarmalkent 2.3"));
         QVERIFY2(box.text.contains(expected), qPrintable(box.text));
         QVERIFY2(box.text.contains("Data.mdb"), qPrintable(box.text));
         QCOMPARE(tree(form)->topLevelItemCount(), 0);

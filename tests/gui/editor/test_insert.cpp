@@ -270,10 +270,12 @@ private Q_SLOTS:
         platform::setNextFileName(QString());
         clickMenuItem(*s.form, "Ekle1", "Resim1");
         QCOMPARE(platform::lastFileDialogFilters(),
-                 (QStringList{"Bitmaps (*.bmp)", "All (*.emf;*.wmf)", "Enhanced Metafiles (*.emf)",
-                              "Metafiles (*.wmf)", "All (*.jpg;*.jpeg)", "JPEG Image File (*.jpg)",
-                              "JPEG Image File (*.jpeg)", "CompuServe GIF Image (*.gif)"}));
-        QCOMPARE(platform::lastFileDialogSelectedFilter(), QStringLiteral("Bitmaps (*.bmp)"));
+                 (QStringList{"Bit Eşlem Resimleri (*.bmp)", "Tümü (*.emf;*.wmf)",
+                              "Gelişmiş Meta Dosyaları (*.emf)", "Meta Dosyaları (*.wmf)",
+                              "Tümü (*.jpg;*.jpeg)", "JPEG Resim Dosyası (*.jpg)",
+                              "JPEG Resim Dosyası (*.jpeg)", "CompuServe GIF Resmi (*.gif)"}));
+        QCOMPARE(platform::lastFileDialogSelectedFilter(),
+                 QStringLiteral("Bit Eşlem Resimleri (*.bmp)"));
         QVERIFY(s.form->findChild<QWidget*>(QStringLiteral("PicturePreview")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
     }
@@ -310,6 +312,10 @@ private Q_SLOTS:
         QCOMPARE(s.form->Yazi->document()->characterAt(5),
                  QChar(QChar::ObjectReplacementCharacter));
         QCOMPARE(s.form->Table1->state(), data::TableState::Edit);
+        // The insert is one paste step, named as a paste is.
+        auto* undo = s.form->findChild<QAction*>(QStringLiteral("Geri1"));
+        QCOMPARE(undo->text(), QStringLiteral("Geri Yapıştırılan"));
+        QVERIFY(undo->isEnabled());
         // The clipboard holds the picture as a bitmap.
         const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
         QVERIFY(clip->hasImage());

@@ -28,9 +28,11 @@ using testsupport::Workspace;
 namespace {
 
 QList<Page> fixturePages() {
-    return {{"Giriş", "Başlarken", testsupport::rtfPage("birinci sayfa")},
-            {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")},
-            {"Biçim", "Kalın", testsupport::rtfPage("üçüncü sayfa")}};
+    return {
+        {"Giriş", "Başlarken", testsupport::rtfPage("birinci sayfa")},
+        {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")},
+        {"Biçim", "Kalın", testsupport::rtfPage("üçüncü sayfa")},
+        {"Uzun", "Uzun Sayfa", testsupport::rtfPage(QStringLiteral("uzun satır ").repeated(3000))}};
 }
 
 QString plain(const QByteArray& rtfBytes) {
@@ -150,6 +152,22 @@ private Q_SLOTS:
         QCOMPARE(s.preview(), preview);
         QCOMPARE(preview->page().altkonu, QStringLiteral("Kalın"));
         QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    // A page longer than the sheet is cut at the sheet's end: the status
+    // line says so, and says nothing for a page that fits.
+    void cutPageIsNotedInTheStatusLine() {
+        Scene s;
+        clickNode(*s.form, node(*s.form, "Uzun", "Uzun Sayfa"));
+        clickButton(s.form.get(), "BtnPrint");
+        auto* note = s.preview()->findChild<QLabel*>(QStringLiteral("CutLabel"));
+        QVERIFY(note);
+        QVERIFY(s.preview()->printedPage().contentShown < s.preview()->printedPage().contentHeight);
+        QCOMPARE(note->text(), QStringLiteral("Metnin tamamı sayfaya sığmadı; sayfanın sonundan "
+                                              "sonrası basılmaz."));
+        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        s.form->findChild<QAction*>(QStringLiteral("Yazdir1"))->trigger();
+        QCOMPARE(note->text(), QString());
     }
 
     // A topic node shows no page, but the table stands on the subtopic
