@@ -6,6 +6,7 @@
 #include "book/topictree.h"
 #include "data/datasource.h"
 #include "data/dbrichedit.h"
+#include "editor/sizebox.h"
 #include "platform/application.h"
 #include "platform/guard.h"
 
@@ -385,13 +386,12 @@ void TForm1::createToolBar2() {
     ComboBox1->setAccessibleName(QStringLiteral("Yazı Stili"));
     ToolBar2->addWidget(ComboBox1);
 
-    Edit1 = new QSpinBox(ToolBar2);
+    Edit1 = new SizeBox(ToolBar2);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setRange(6, 25);
     Edit1->setSingleStep(1);
     Edit1->setValue(10);
     Edit1->setFixedWidth(40);
-    Edit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     platform::setHint(Edit1, QStringLiteral("Yazı Boyutu |Yazı boyutu ayarla"));
     Edit1->setAccessibleName(platform::tooltipTextOf(Edit1->property("hint").toString()).trimmed());
     ToolBar2->addWidget(Edit1);
