@@ -41,10 +41,15 @@ public:
     }
     int dialogsSeen = 0;
     bool mainWindowSeen = false;
+    // A main window (with its pages and topic names) was on the screen
+    // while the password was asked for.
+    bool bookShownAtGate = false;
 
 private:
     void step() {
         if (auto* dialog = visibleTopLevel<TGetPassWdFrm>()) {
+            if (visibleTopLevel<TForm1>())
+                bookShownAtGate = true;
             if (m_entries.isEmpty())
                 return;
             if (dialog != m_lastDialog) {
@@ -104,6 +109,7 @@ private Q_SLOTS:
         User user({QStringLiteral("")});
         QCOMPARE(runStartup(*platform::Application::instance()), 0);
         QCOMPARE(user.dialogsSeen, 1);
+        QVERIFY(!user.bookShownAtGate);
         QVERIFY(user.mainWindowSeen);
     }
 
@@ -114,6 +120,7 @@ private Q_SLOTS:
         WritePassword(QStringLiteral("Gizli"));
         User user({QStringLiteral("gizli"), QStringLiteral("Gizli")});
         QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QVERIFY(!user.bookShownAtGate);
         QVERIFY(user.mainWindowSeen);
         QCOMPARE(platform::shownMessages().size(), 1);
         QCOMPARE(platform::shownMessages().first().text, QStringLiteral("Geçersiz şifre."));
@@ -157,6 +164,7 @@ private Q_SLOTS:
         User user({QString()});
         QCOMPARE(runStartup(*platform::Application::instance()), 0);
         QCOMPARE(user.dialogsSeen, 1);
+        QVERIFY(!user.bookShownAtGate);
         QVERIFY(!user.mainWindowSeen);
         QVERIFY(platform::shownMessages().isEmpty());
         QCOMPARE(fileBytes(ws.iniPath()), ini);
