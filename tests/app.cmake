@@ -1,2 +1,4 @@
 # The main window's frame.
 sk_add_test(test_kitap_frame SOURCES gui/app/test_kitap_frame.cpp GUI)
+# Opening a book from the "Dosya" menu, and a start whose book cannot be opened.
+sk_add_test(test_kitap_open SOURCES gui/app/test_kitap_open.cpp GUI)

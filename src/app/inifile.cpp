@@ -119,6 +119,13 @@ void setIniFileNameForTests(const QString& fileName) {
     state().iniOverride = fileName;
 }
 
+void resetProgramPathsForTests() {
+    State& s = state();
+    s.paths = ProgramPaths();
+    s.chosen = false;
+    s.bookArgument = false;
+}
+
 QString withMissingBookHelp(const QString& text, const QString& bookFile) {
     if (QFileInfo::exists(bookFile))
         return text;

@@ -469,6 +469,8 @@ QList<MenuSpec> mainMenuSpec() {
              {"Sil1", "Sil", {}, 1, "Aktif kaydı sil"},
              {"Kaydet1", "Kaydet", QKeySequence(Qt::CTRL | Qt::Key_S), 3, "Değişiklikleri kaydet"},
              separator,
+             {"KitapAc1", "Kitap Aç ...", {}, -1, "Bir kitap dosyası aç"},
+             separator,
              {"Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat"},
          }},
         {"Dzen1",
@@ -579,6 +581,8 @@ void TForm1::createMenus() {
     kaydet1->setEnabled(DataSetPost1->isEnabled());
     Kapat1 = action("Kapat1");
     connect(Kapat1, &QAction::triggered, this, &TForm1::Kapat1Click);
+    connect(action("KitapAc1"), &QAction::triggered, this,
+            platform::guarded(this, &TForm1::KitapAc1Click));
 
     AracCubugu1 = action("AracCubugu1");
     Bicimlendirme1 = action("Bicimlendirme1");
