@@ -153,6 +153,24 @@ private Q_SLOTS:
         QVERIFY(platform::shownMessages().first().text.startsWith("Kitap dosyası bozuk"));
     }
 
+    // The whole start on a book that is not there: one report, and the
+    // settings file still says the book is open for the next start.
+    void missingBookIsReportedOnce() {
+        Workspace ws(password);
+        {
+            QFile ini(ws.iniPath());
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("[Aktivasyon]\nT1=1\n");
+        }
+        WriteProtectionActive(false);
+        User user({});
+        QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QVERIFY(user.mainWindowSeen);
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+        QVERIFY(fileBytes(ws.iniPath()).contains("[Aktivasyon]\nT1=1\n"));
+    }
+
     void refusedGateEndsWithoutWriting() {
         Workspace ws(password);
         ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
