@@ -102,6 +102,8 @@ private Q_SLOTS:
         Scene s(ini, false);
         QCOMPARE(platform::shownMessages().size(), 1);
         QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+        // The report names the way back.
+        QVERIFY(platform::shownMessages().first().text.contains("\"Kitap Aç ...\""));
         QVERIFY(!s.form->Table1->active());
         const bool hidden = ini.contains("B14=0");
         QCOMPARE(s.shown("BtnKes"), !hidden);
