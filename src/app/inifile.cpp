@@ -119,10 +119,18 @@ void setIniFileNameForTests(const QString& fileName) {
     state().iniOverride = fileName;
 }
 
+void resetProgramPathsForTests() {
+    State& s = state();
+    s.paths = ProgramPaths();
+    s.chosen = false;
+    s.bookArgument = false;
+}
+
 QString withMissingBookHelp(const QString& text, const QString& bookFile) {
     if (QFileInfo::exists(bookFile))
         return text;
-    return text + QStringLiteral("\n\nBir kitabı açmak için programı kitabın (Data.mdb) bulunduğu "
+    return text + QStringLiteral("\n\nBir kitabı açmak için Dosya menüsündeki \"Kitap Aç ...\" "
+                                 "komutunu kullanın, programı kitabın (Data.mdb) bulunduğu "
                                  "klasörde başlatın ya da kitap dosyasını programa verin "
                                  "(sarmalkent KİTAP.mdb)");
 }

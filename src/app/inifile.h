@@ -25,6 +25,9 @@ QString BookFileName();
 bool BookGivenOnCommandLine();
 
 void setIniFileNameForTests(const QString& fileName);
+// Forgets the book chosen by setupProgramPaths(), so that the next test's
+// window opens "Data.mdb" in its own current folder again.
+void resetProgramPathsForTests();
 
 // The folders the chooser looks at, so that tests can build both layouts.
 struct ProgramFolders {

@@ -6,6 +6,7 @@
 #include "book/topictree.h"
 #include "data/datasource.h"
 #include "data/dbrichedit.h"
+#include "editor/sizebox.h"
 #include "platform/application.h"
 #include "platform/guard.h"
 
@@ -379,13 +380,12 @@ void TForm1::createToolBar2() {
     ComboBox1->setAccessibleName(QStringLiteral("Yazı Stili"));
     ToolBar2->addWidget(ComboBox1);
 
-    Edit1 = new QSpinBox(ToolBar2);
+    Edit1 = new SizeBox(ToolBar2);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setRange(6, 25);
     Edit1->setSingleStep(1);
     Edit1->setValue(10);
     Edit1->setFixedWidth(40);
-    Edit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     platform::setHint(Edit1, QStringLiteral("Yazı Boyutu |Yazı boyutu ayarla"));
     Edit1->setAccessibleName(platform::tooltipTextOf(Edit1->property("hint").toString()).trimmed());
     ToolBar2->addWidget(Edit1);
@@ -462,6 +462,8 @@ QList<MenuSpec> mainMenuSpec() {
              {"Yeni1", "Yeni ...", QKeySequence(Qt::CTRL | Qt::Key_N), 0, "Yeni kayıt ekle"},
              {"Sil1", "Sil", {}, 1, "Aktif kaydı sil"},
              {"Kaydet1", "Kaydet", QKeySequence(Qt::CTRL | Qt::Key_S), 3, "Değişiklikleri kaydet"},
+             separator,
+             {"KitapAc1", "Kitap Aç ...", {}, -1, "Bir kitap dosyası aç"},
              separator,
              {"Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat"},
          }},
@@ -573,6 +575,8 @@ void TForm1::createMenus() {
     kaydet1->setEnabled(DataSetPost1->isEnabled());
     Kapat1 = action("Kapat1");
     connect(Kapat1, &QAction::triggered, this, &TForm1::Kapat1Click);
+    connect(action("KitapAc1"), &QAction::triggered, this,
+            platform::guarded(this, &TForm1::KitapAc1Click));
 
     AracCubugu1 = action("AracCubugu1");
     Bicimlendirme1 = action("Bicimlendirme1");

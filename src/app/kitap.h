@@ -105,6 +105,8 @@ public:
     void AracCubugu1Click();
     void Bicimlendirme1Click();
     void DurumCubugu1Click();
+    // Opening a book file (app/kitap_open.cpp).
+    void KitapAc1Click();
     // Print (print/kitap_print.cpp).
     void BtnPrintClick();
     // Inserting (editor/kitap_insert.cpp).
@@ -225,6 +227,11 @@ private:
     QFileDialog* OpenPictureDialog = nullptr;
     ObjectEditing* m_objectEditing = nullptr;
 
+    // Opening a book file chosen by the user (app/kitap_open.cpp).
+    QFileDialog* bookDialog(); // made on first use and kept
+    QFileDialog* m_bookDialog = nullptr;
+    void openBookFile(const QString& fileName);
+
     // Book (book/kitap_book.cpp).
     void openBook();
     void fillTree();
@@ -294,6 +301,10 @@ private:
     bool m_choosingPage = false;  // the selection change is going to a chosen page
     bool m_scrollPending = false; // the record counter waits for the fill to end
     bool m_shownOnce = false;
+    // The view settings closed the book at start ("Aktivasyon" "T1" = 0).
+    // Only then, or with the book open, does the file get that entry back:
+    // a book that could not be opened leaves it as it was.
+    bool m_closedBySettings = false;
     bool m_skipCloseHandling = false;
     // Shown flags of formatting controls the bar does not hold.
     QHash<QString, bool> m_formatControlShown;

@@ -148,7 +148,10 @@ void TForm1::SaveViewSettings() {
     file.writeBool(kOnay, QStringLiteral("A4"), DurumCubugu1->isChecked());
     file.writeBool(kSaltOkunur, QStringLiteral("Alan"), Yazi->isReadOnly());
     file.writeBool(kSaltOkunur, QStringLiteral("Liste"), TreeView1->isReadOnly());
-    file.writeBool(kAktivasyon, QStringLiteral("T1"), Table1->active());
+    // A start whose book could not be opened says nothing about whether
+    // the user wants the book open: the next start must open it again.
+    if (Table1->active() || m_closedBySettings)
+        file.writeBool(kAktivasyon, QStringLiteral("T1"), Table1->active());
     const QStringList& names = formatControlNames();
     for (int i = 0; i < names.size(); ++i)
         file.writeBool(kGorunum, gorunumKey(i), isFormatControlShown(names[i]));
@@ -180,11 +183,12 @@ void TForm1::LoadViewSettings() {
     Edit1->setReadOnly(contentReadOnly);
     TreeView1->setReadOnly(
         file.readBool(kSaltOkunur, QStringLiteral("Liste"), TreeView1->isReadOnly()));
-    const bool open = file.readBool(kAktivasyon, QStringLiteral("T1"), Table1->active());
-    if (!open && Table1->active())
+    // The book was opened when the window was made, and a failure to open
+    // it was reported then: the entry can only close it.
+    if (Table1->active() && !file.readBool(kAktivasyon, QStringLiteral("T1"), true)) {
         Table1->close();
-    else if (open && !Table1->active())
-        Table1->open();
+        m_closedBySettings = true;
+    }
     const QStringList& names = formatControlNames();
     for (int i = 0; i < names.size(); ++i)
         setFormatControlShown(

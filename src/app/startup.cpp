@@ -137,17 +137,20 @@ int runStartup(platform::Application& app) {
 
     if (!form1)
         return ExitFailure;
-    form1->showMaximized();
 
+    // The gate comes before the main window is shown: until the password is
+    // given, no page and no topic name can be read or copied. The book was
+    // read meanwhile, so a start without protection is no slower.
     bool passed = false;
     createStep(app, [&] { passed = CheckPassword(true); });
-    splash->hide();
-    splash.reset();
     if (!passed) {
         // The gate was refused: the program ends without its close handling.
         form1->setSkipCloseHandling(true);
         return 0;
     }
+    form1->showMaximized();
+    splash->hide();
+    splash.reset();
     scheduleSmokeTest(form1.get());
     return app.exec();
 }

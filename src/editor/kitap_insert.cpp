@@ -15,7 +15,6 @@
 #include "richedit/embeddedobject.h"
 #include "richedit/picturefile.h"
 #include "richedit/selectiontype.h"
-#include "rtf/rtf.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -95,7 +94,7 @@ void TForm1::requireEditablePage() {
 // Replaces the page's whole content with a file's. A ".txt" file is plain
 // text; any other is RTF, read as plain text when it is not RTF. The page
 // is put into editing first, as a paste would, so the loaded text is kept
-// when the user moves on.
+// when the user moves on; the load is one step that "Geri" takes back.
 void TForm1::MetinEkle1Click() {
     const QString fileName = platform::runFileDialog(openDialog1());
     if (fileName.isEmpty())
@@ -109,12 +108,9 @@ void TForm1::MetinEkle1Click() {
         throw platform::Error(invalidFormat);
     if (!Table1->isEditing())
         Table1->edit();
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
-        rtf::readPlainText(bytes, Yazi->document());
-    else
-        rtf::read(bytes, Yazi->document());
-    Yazi->moveCursor(QTextCursor::Start);
-    Yazi->ensureCursorVisible();
+    const bool plainText =
+        QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+    Yazi->loadContent(bytes, plainText);
 }
 
 // Loads the picture, puts it on the clipboard and pastes it over the

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <memory>
 
 namespace richedit {
 
@@ -88,6 +91,25 @@ void RichEdit::showDocument(QTextDocument* next) {
     Q_EMIT documentReplaced();
     if (ours)
         delete previous;
+}
+
+void RichEdit::loadContent(const QByteArray& bytes, bool plainText) {
+    // Read off screen, then put in place of the whole text in one edit
+    // block: reading into the shown document would clear its undo history.
+    const std::unique_ptr<QTextDocument> loaded(createDocument());
+    if (plainText)
+        rtf::readPlainText(bytes, loaded.get());
+    else
+        rtf::read(bytes, loaded.get());
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertFragment(QTextDocumentFragment(loaded.get()));
+    rtf::restorePictures(document());
+    cursor.endEditBlock();
+    rtf::showKeptGroups(document());
+    moveCursor(QTextCursor::Start);
+    ensureCursorVisible();
 }
 
 bool RichEdit::modified() const {

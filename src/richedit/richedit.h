@@ -49,6 +49,11 @@ public:
     // while the document is swapped; documentReplaced() follows them.
     void showDocument(QTextDocument* document);
 
+    // Replaces the whole content with the bytes (read as plain text, or as
+    // RTF when they are RTF and plainText is false), as one step that undo
+    // takes back; the caret then stands at the start, scrolled into view.
+    void loadContent(const QByteArray& bytes, bool plainText);
+
     // A read-only editor neither undoes nor redoes.
     bool canUndo() const;
     bool canRedo() const;

@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
 
         QCOMPARE(layoutOf(s.find<QMenu>("Dosya1")),
-                 (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "Kapat1"}));
+                 (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "KitapAc1", "-", "Kapat1"}));
         QCOMPARE(
             layoutOf(s.find<QMenu>("Dzen1")),
             (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1", "-",
@@ -175,6 +175,7 @@ private Q_SLOTS:
         row("Sil1", "Sil", {}, 1, "Aktif kaydı sil", true);
         // Stays greyed until there is something to store.
         row("Kaydet1", "Kaydet", ctrl(Qt::Key_S), 3, "Değişiklikleri kaydet", false);
+        row("KitapAc1", "Kitap Aç ...", {}, -1, "Bir kitap dosyası aç", true);
         row("Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat", true);
         // A page just loaded: nothing to undo or redo, nothing selected.
         row("Geri1", "Geri ", ctrl(Qt::Key_Z), 18, "İşlemi geri al", false);

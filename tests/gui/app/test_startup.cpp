@@ -41,10 +41,15 @@ public:
     }
     int dialogsSeen = 0;
     bool mainWindowSeen = false;
+    // A main window (with its pages and topic names) was on the screen
+    // while the password was asked for.
+    bool bookShownAtGate = false;
 
 private:
     void step() {
         if (auto* dialog = visibleTopLevel<TGetPassWdFrm>()) {
+            if (visibleTopLevel<TForm1>())
+                bookShownAtGate = true;
             if (m_entries.isEmpty())
                 return;
             if (dialog != m_lastDialog) {
@@ -104,6 +109,7 @@ private Q_SLOTS:
         User user({QStringLiteral("")});
         QCOMPARE(runStartup(*platform::Application::instance()), 0);
         QCOMPARE(user.dialogsSeen, 1);
+        QVERIFY(!user.bookShownAtGate);
         QVERIFY(user.mainWindowSeen);
     }
 
@@ -114,6 +120,7 @@ private Q_SLOTS:
         WritePassword(QStringLiteral("Gizli"));
         User user({QStringLiteral("gizli"), QStringLiteral("Gizli")});
         QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QVERIFY(!user.bookShownAtGate);
         QVERIFY(user.mainWindowSeen);
         QCOMPARE(platform::shownMessages().size(), 1);
         QCOMPARE(platform::shownMessages().first().text, QStringLiteral("Geçersiz şifre."));
@@ -149,6 +156,24 @@ private Q_SLOTS:
         QVERIFY(platform::shownMessages().first().text.startsWith("Kitap dosyası bozuk"));
     }
 
+    // The whole start on a book that is not there: one report, and the
+    // settings file still says the book is open for the next start.
+    void missingBookIsReportedOnce() {
+        Workspace ws(password);
+        {
+            QFile ini(ws.iniPath());
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("[Aktivasyon]\nT1=1\n");
+        }
+        WriteProtectionActive(false);
+        User user({});
+        QCOMPARE(runStartup(*platform::Application::instance()), 0);
+        QVERIFY(user.mainWindowSeen);
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+        QVERIFY(fileBytes(ws.iniPath()).contains("[Aktivasyon]\nT1=1\n"));
+    }
+
     void refusedGateEndsWithoutWriting() {
         Workspace ws(password);
         ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
@@ -160,6 +185,7 @@ private Q_SLOTS:
         User user({QString()});
         QCOMPARE(runStartup(*platform::Application::instance()), 0);
         QCOMPARE(user.dialogsSeen, 1);
+        QVERIFY(!user.bookShownAtGate);
         QVERIFY(!user.mainWindowSeen);
         QVERIFY(platform::shownMessages().isEmpty());
         QCOMPARE(fileBytes(ws.iniPath()), ini);

@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QToolButton>
 
 using testsupport::Page;
 using testsupport::Workspace;
@@ -242,6 +243,78 @@ private Q_SLOTS:
         QTextDocument stored;
         rtf::read(s.stored("Başlarken"), &stored);
         QCOMPARE(rtf::plainText(&stored), QStringLiteral("dosyadan gelen"));
+    }
+
+    // Loading a file is one step: "Geri" brings the page back as it was, with
+    // its formatting, "İleri" loads it again, and a page taken back is stored
+    // as it was when the user moves on.
+    void loadingIsOneUndoStep_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text") << "yeni.txt" << QByteArray("dosyadan\ngelen") << "dosyadan\ngelen";
+        QTest::newRow("rtf") << "yeni.rtf"
+                             << QByteArray("{\\rtf1\\ansi \\qc dosyadan\\par gelen\\par}")
+                             << "dosyadan\ngelen\n";
+    }
+    void loadingIsOneUndoStep() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        Scene s;
+        auto* geri = s.form->findChild<QAction*>("Geri1");
+        auto* ileri = s.form->findChild<QAction*>("Ileri1");
+        auto* btnGeri = s.form->findChild<QToolButton*>("BtnGeri");
+        QVERIFY(!geri->isEnabled());
+        const QString before = s.form->Yazi->toHtml();
+        writeFile(s.path(name), bytes);
+        platform::setNextFileName(s.path(name));
+        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        QCOMPARE(rtf::plainText(s.form->Yazi->document()), shown);
+        QVERIFY(geri->isEnabled());
+        QVERIFY(btnGeri->isEnabled());
+        QCOMPARE(geri->text(), QStringLiteral("Geri "));
+
+        // The page as it was, formatting and all.
+        QTest::mouseClick(btnGeri, Qt::LeftButton);
+        QCOMPARE(s.form->Yazi->toHtml(), before);
+        QVERIFY(!geri->isEnabled());
+        QVERIFY(ileri->isEnabled());
+
+        ileri->trigger();
+        QCOMPARE(rtf::plainText(s.form->Yazi->document()), shown);
+        QTest::mouseClick(btnGeri, Qt::LeftButton);
+
+        // Taken back and left: the book keeps the page as it was.
+        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        QTextDocument stored;
+        rtf::read(s.stored("Başlarken"), &stored);
+        QCOMPARE(rtf::plainText(&stored).trimmed(), QStringLiteral("eski kalın metin"));
+        QTextCursor bold(&stored);
+        bold.setPosition(7);
+        QCOMPARE(bold.charFormat().fontWeight(), int(QFont::Bold));
+        QVERIFY(platform::shownMessages().isEmpty());
+    }
+
+    // The loaded file's own formatting wins over the page's, first
+    // paragraph included.
+    void loadedRtfKeepsItsFirstParagraph() {
+        Scene s;
+        auto* editor = s.form->Yazi;
+        QTextCursor all(editor->document());
+        all.select(QTextCursor::Document);
+        QTextBlockFormat right;
+        right.setAlignment(Qt::AlignRight);
+        right.setLeftMargin(40);
+        all.mergeBlockFormat(right);
+        writeFile(s.path("o.rtf"), "{\\rtf1\\ansi \\qc ortada\\par}");
+        platform::setNextFileName(s.path("o.rtf"));
+        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        const QTextBlock first = editor->document()->begin();
+        QCOMPARE(first.text(), QStringLiteral("ortada"));
+        QCOMPARE(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(first.blockFormat().leftMargin(), 0.0);
+        QCOMPARE(first.charFormat().fontWeight(), int(QFont::Normal));
     }
 
     void failingTextLoadsReportInvalidFormat_data() {

@@ -286,6 +286,44 @@ private Q_SLOTS:
         QCOMPARE(s.state(), data::TableState::Edit);
     }
 
+    // A size typed with real keys into the box, ended by Enter or by leaving
+    // the box: a number outside the range is brought to the nearest bound.
+    void sizeTypedIsBroughtIntoRange_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<int>("size");
+        QTest::newRow("30, Enter") << "30" << true << 25;
+        QTest::newRow("30, leaving") << "30" << false << 25;
+        QTest::newRow("100, Enter") << "100" << true << 25;
+        QTest::newRow("3, Enter") << "3" << true << 6;
+        QTest::newRow("0, leaving") << "0" << false << 6;
+        QTest::newRow("18, Enter") << "18" << true << 18;
+    }
+    void sizeTypedIsBroughtIntoRange() {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(int, size);
+        Scene s;
+        s.home();
+        s.key(Qt::Key_Right, Qt::ShiftModifier, 3);
+        QLineEdit* line = s.sizeBox()->findChild<QLineEdit*>();
+        QTest::mouseClick(line, Qt::LeftButton);
+        // The keys go where the focus is, as a person's would.
+        QWidget* box = QApplication::focusWidget();
+        QCOMPARE(box, s.sizeBox());
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, enter ? Qt::Key_Return : Qt::Key_Tab);
+        QVERIFY(enter || QApplication::focusWidget() != box);
+        QCOMPARE(s.sizeBox()->value(), size);
+        QCOMPARE(line->text(), QString::number(size));
+        QCOMPARE(s.formatAt(0).fontPointSize(), double(size));
+        QCOMPARE(s.formatAt(2).fontPointSize(), double(size));
+        QCOMPARE(s.formatAt(4).fontPointSize(), 10.0);
+    }
+
     // Bold with nothing selected makes the whole word at the caret bold; the
     // record goes into editing and the page is stored as usual.
     void boldWordWithoutSelection() {
