@@ -280,8 +280,13 @@ private Q_SLOTS:
                                         << "" << true;
         QTest::newRow("both empty") << ""
                                     << "" << true;
-        QTest::newRow("blanks are names") << "  "
-                                          << " " << false;
+        // A name of blanks would show as an empty row in the tree.
+        QTest::newRow("blanks only") << "  "
+                                     << " " << true;
+        QTest::newRow("blank subtopic") << "Konu"
+                                        << "   " << true;
+        QTest::newRow("blanks around a name") << " Konu "
+                                              << " Alt" << false;
     }
     void emptyNamesAreRefused() {
         QFETCH(QString, topic);
