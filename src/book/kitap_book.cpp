@@ -247,10 +247,18 @@ void TForm1::Table1AfterPost() {
     QTreeWidgetItem* node = nullptr;
     {
         TreeUpdate update(TreeView1, &m_treeUpdating);
-        if (!PathList.isEmpty())
-            DeleteTreePath(TreeView1, PathList, 0);
+        const QStringList oldPath = PathList;
         const data::Bookmark bookmark = Table1->bookmark();
-        node = AddTreePath(TreeView1, GetFieldList(), bookmark);
+        GetFieldList();
+        // A page whose names stayed as they were keeps its node and its
+        // place; only a page with new names moves to its new path.
+        if (oldPath == PathList)
+            node = TreeView1->nodeOf(bookmark);
+        if (!node) {
+            if (!oldPath.isEmpty())
+                DeleteTreePath(TreeView1, oldPath, 0);
+            node = AddTreePath(TreeView1, PathList, bookmark);
+        }
         update.release();
         // While going to a page the user chose, that page's node is selected
         // once the move is done; selecting the stored one in between would

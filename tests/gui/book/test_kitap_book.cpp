@@ -63,6 +63,18 @@ QStringList childTexts(QTreeWidgetItem* parent) {
     return texts;
 }
 
+// Every node's text in display order, each topic followed by its subtopics.
+QStringList allTexts(TForm1& form) {
+    QStringList texts;
+    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tree(form)->topLevelItem(i);
+        texts << top->text(0);
+        tree(form)->makeChildren(top);
+        texts << childTexts(top);
+    }
+    return texts;
+}
+
 QStringList topTexts(TForm1& form) {
     QStringList texts;
     for (int i = 0; i < tree(form)->topLevelItemCount(); ++i)
@@ -205,21 +217,60 @@ private Q_SLOTS:
         QCOMPARE(storedPage(ws, "Kalın"), QByteArray("<missing>"));
     }
 
-    void storingMovesTheNodeLastAndSelectsIt() {
+    // A stored page keeps its node and place when its names stayed, as the
+    // next start shows it; a page given new names moves to its new path.
+    void storingKeepsTheNodeWhereItIs_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QString>("subtopic");
+        QTest::addColumn<QString>("newSubtopic");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first page, text only")
+            << "Giriş"
+            << "Başlarken" << QString()
+            << QStringList{"Giriş", "Başlarken", "Kurulum", "Biçim", "Kalın", "Kitap'ın"};
+        QTest::newRow("a topic's only page")
+            << "Tek"
+            << "Yalnız" << QString() << QStringList{"Giriş",  "Başlarken", "Kurulum", "Tek",
+                                                    "Yalnız", "Biçim",     "Kalın",   "Kitap'ın"};
+        QTest::newRow("renamed subtopic moves last")
+            << "Giriş"
+            << "Başlarken"
+            << "Önsöz" << QStringList{"Giriş", "Kurulum", "Önsöz", "Biçim", "Kalın", "Kitap'ın"};
+    }
+    void storingKeepsTheNodeWhereItIs() {
+        QFETCH(QString, topic);
+        QFETCH(QString, subtopic);
+        QFETCH(QString, newSubtopic);
+        QFETCH(QStringList, expected);
+        QList<Page> pages = fixturePages();
+        if (topic == "Tek")
+            pages.insert(2, {"Tek", "Yalnız", testsupport::rtfPage("bes")});
         Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
-        form.show();
-        QTest::keyClicks(editor(form), "Ek ");
-        form.UpdateActions();
-        QVERIFY(form.DataSetPost1->isEnabled());
-        click(form, "BtnKaydet");
-        QCOMPARE(form.Table1->state(), data::TableState::Browse);
-        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Kurulum", "Başlarken"}));
-        QCOMPARE(tree(form)->currentItem(), node(form, "Giriş", "Başlarken"));
-        QVERIFY(storedPage(ws, "Başlarken").contains("Ek "));
-        form.UpdateActions();
-        QVERIFY(!form.DataSetPost1->isEnabled());
+        ws.makeBook(pages);
+        {
+            TForm1 form;
+            form.show();
+            tree(form)->setCurrentItem(node(form, topic, subtopic));
+            QTest::keyClicks(editor(form), "Ek ");
+            if (!newSubtopic.isEmpty())
+                form.Table1->setFieldValue("Altkonu", newSubtopic);
+            form.UpdateActions();
+            QVERIFY(form.DataSetPost1->isEnabled());
+            click(form, "BtnKaydet");
+            QCOMPARE(form.Table1->state(), data::TableState::Browse);
+            QCOMPARE(allTexts(form), expected);
+            const QString shown = newSubtopic.isEmpty() ? subtopic : newSubtopic;
+            QCOMPARE(tree(form)->currentItem(), node(form, topic, shown));
+            QVERIFY(storedPage(ws, shown).contains("Ek "));
+            form.UpdateActions();
+            QVERIFY(!form.DataSetPost1->isEnabled());
+        }
+        // The next start shows a page that kept its names where the session
+        // left it.
+        if (!newSubtopic.isEmpty())
+            return;
+        TForm1 again;
+        QCOMPARE(allTexts(again), expected);
     }
 
     // Pages that another tool stored as TEXT in the Windows code page (not
@@ -269,7 +320,7 @@ private Q_SLOTS:
         QCOMPARE(tree(form)->currentItem(), chosen);
         QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
         QVERIFY(editor(form)->toPlainText().contains("uc"));
-        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Kurulum", "Başlarken"}));
+        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Başlarken", "Kurulum"}));
         QVERIFY(form.DataSource1->enabled());
     }
 

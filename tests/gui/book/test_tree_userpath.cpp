@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Tuslar "));
     }
 
-    // A topic's only page: storing it moves the topic node itself last.
+    // A topic's only page: storing it keeps the topic node in its place.
     void downFromTheTopicToItsOnlyEditedPage() {
         Shown s(fixturePages());
         TForm1& form = *s.form;
@@ -255,7 +255,7 @@ private Q_SLOTS:
     }
 
     // Type in the first page, click the second: the second is shown and
-    // highlighted, although the first one moved to the end of the topic.
+    // highlighted, the first one stored.
     void clickAnotherPageWhileEditing() {
         Shown s(fixturePages());
         TForm1& form = *s.form;
@@ -267,9 +267,8 @@ private Q_SLOTS:
         QCOMPARE(panel(form, 1), QStringLiteral("2"));
         QVERIFY(editor(form)->toPlainText().contains("iki"));
         QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Ilk "));
-        // The stored page went last under its topic.
-        QTreeWidgetItem* giris = node(form, "Giriş");
-        QCOMPARE(giris->child(giris->childCount() - 1)->text(0), QStringLiteral("Hoş Geldiniz"));
+        // The stored page kept its place under its topic.
+        QCOMPARE(node(form, "Giriş")->child(0)->text(0), QStringLiteral("Hoş Geldiniz"));
     }
 
     // A long topic: the tree keeps its place and the clicked page stays
