@@ -231,6 +231,8 @@ private:
     void selectNode(QTreeWidgetItem* node);
     void selectShownPage();
     void TreeView1SelectionChange();
+    // The selected node is a page and it is the one shown.
+    bool pageShown() const;
 
     // Book file layout (book/kitap_layout.cpp): the book is read while the
     // window is built, and brought up to the current layout once the window

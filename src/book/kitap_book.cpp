@@ -231,6 +231,14 @@ void TForm1::TreeView1SelectionChange() {
     TreeView1->setCurrentItem(current);
 }
 
+bool TForm1::pageShown() const {
+    const QTreeWidgetItem* current = TreeView1->currentItem();
+    if (!current || !DataSource1->enabled() || !Table1->active() || Table1->isEmpty())
+        return false;
+    const QVariant data = current->data(0, Qt::UserRole);
+    return data.isValid() && data.toLongLong() == Table1->bookmark();
+}
+
 void TForm1::Table1AfterInsert() {
     PathList.clear();
 }
@@ -302,6 +310,11 @@ void TForm1::BtnSilClick() {
     // Nothing to delete (the book closed or empty, or read-only): say so
     // before asking anything.
     Table1->checkCanRemove();
+    // Only the page on screen is deleted: with a topic or nothing selected
+    // the table's record is one the user does not see.
+    if (!pageShown())
+        throw platform::Error(
+            QStringLiteral("Silinecek sayfa seçilmedi; önce konu ağacında bir alt konu seçin"));
     QString name = Table1->fieldText(QStringLiteral("Altkonu"));
     name.replace(QLatin1Char('\''), QStringLiteral("''"));
     const QString question =

@@ -13,6 +13,7 @@
 #include "platform/messagedlg.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QToolButton>
 
@@ -215,6 +216,59 @@ private Q_SLOTS:
         click(form, "BtnSil");
         QCOMPARE(topTexts(form), QStringList{"Giriş"});
         QCOMPARE(storedPage(ws, "Kalın"), QByteArray("<missing>"));
+    }
+
+    // "Sil" deletes only the page on screen. With a topic selected (the
+    // editor blank) it says no page is chosen and deletes nothing, also
+    // right after a topic's only page was deleted.
+    void deleteNeedsTheShownPage_data() {
+        QTest::addColumn<bool>("afterDeletingAnOnlyPage");
+        QTest::newRow("a topic clicked") << false;
+        QTest::newRow("after deleting a topic's only page") << true;
+    }
+    void deleteNeedsTheShownPage() {
+        QFETCH(bool, afterDeletingAnOnlyPage);
+        QList<Page> pages = fixturePages();
+        pages.insert(2, {"Tek", "Yalnız", testsupport::rtfPage("bes")});
+        Workspace ws(password);
+        ws.makeBook(pages);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (afterDeletingAnOnlyPage) {
+            tree(form)->setCurrentItem(node(form, "Tek", "Yalnız"));
+            platform::setNextAnswer(platform::mbYes);
+            click(form, "BtnSil");
+            QCOMPARE(form.Table1->recordCount(), 4);
+            platform::clearShownMessages();
+            // The tree then has a topic highlighted and nothing in the editor.
+            QVERIFY(tree(form)->currentItem());
+            QVERIFY(!tree(form)->currentItem()->parent());
+        } else {
+            QTreeWidgetItem* topic = node(form, "Biçim");
+            QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {},
+                              tree(form)->visualItemRect(topic).center());
+            QCOMPARE(tree(form)->currentItem(), topic);
+        }
+        QCOMPARE(editor(form)->toPlainText(), QString());
+        const int records = form.Table1->recordCount();
+
+        platform::setNextAnswer(platform::mbYes);
+        click(form, "BtnSil");
+        QCOMPARE(platform::shownMessages().size(), 1);
+        const platform::ShownMessage& box = platform::shownMessages().first();
+        QVERIFY(box.type == platform::MsgDlgType::Error);
+        QCOMPARE(box.text, QStringLiteral("Silinecek sayfa seçilmedi; önce konu ağacında bir alt "
+                                          "konu seçin."));
+        QCOMPARE(form.Table1->recordCount(), records);
+        for (const Page& page : fixturePages())
+            QCOMPARE(storedPage(ws, page.altkonu), page.aciklama);
+
+        // The menu item does the same.
+        platform::clearShownMessages();
+        form.findChild<QAction*>("Sil1")->trigger();
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QCOMPARE(form.Table1->recordCount(), records);
     }
 
     // A stored page keeps its node and place when its names stayed, as the
