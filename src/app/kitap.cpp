@@ -144,6 +144,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
             guarded(this, &TForm1::TreeView1Change));
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
             guarded(this, &TForm1::TreeView1SelectionChange));
+    // A caption edited in place is stored once the tree is done with its
+    // editor: storing deletes and remakes nodes, and may ask the user.
+    connect(TreeView1, &TopicTree::renameRequested, this, guarded(this, &TForm1::TreeView1Rename),
+            Qt::QueuedConnection);
+    TreeView1->setRenameAllowed([this] { return canRenameInTree(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -95,6 +95,7 @@ public:
     void BtnSilClick();
     void Kapat1Click();
     void TreeView1Change(QTreeWidgetItem* node);
+    void TreeView1Rename(const QStringList& path, const QString& text);
     void Table1AfterInsert();
     void Table1BeforeEdit();
     void Table1AfterPost();
@@ -233,6 +234,9 @@ private:
     void TreeView1SelectionChange();
     // The selected node is a page and it is the one shown.
     bool pageShown() const;
+    bool canRenameInTree() const;
+    void renameSubtopic(const QStringList& path, const QString& text);
+    void renameTopic(const QString& from, const QString& to);
 
     // Book file layout (book/kitap_layout.cpp): the book is read while the
     // window is built, and brought up to the current layout once the window

@@ -663,15 +663,14 @@ private Q_SLOTS:
         QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
     }
 
-    // Out of read-only, a tree caption can be edited in place; the book keeps
-    // its names.
-    void treeCaptionEditChangesNoRecord() {
+    // Out of read-only, a tree caption can be edited in place, and the new
+    // name is stored.
+    void treeCaptionEditRenamesThePage() {
         Scene s;
         s.form->SetReadOnly(true);
         s.form->SetReadOnly(false);
         TopicTree* tree = s.tree();
-        QTreeWidgetItem* node = subtopicNode(tree, 0, 1);
-        tree->setCurrentItem(node);
+        tree->setCurrentItem(subtopicNode(tree, 0, 1));
         QCOMPARE(s.page(), QStringLiteral("iki"));
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_F2);
@@ -680,11 +679,15 @@ private Q_SLOTS:
         box->selectAll();
         QTest::keyClicks(box, "Kurulus");
         QTest::keyClick(box, Qt::Key_Return);
-        // The edit is committed from the event loop.
-        QTRY_COMPARE(node->text(0), QStringLiteral("Kurulus"));
+        // Enter commits from the event loop, and the tree hands the name on
+        // from there too: two rounds of posted events.
+        for (int round = 0; round < 2; ++round)
+            QCoreApplication::processEvents();
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Kurulus"));
         QCOMPARE(s.state(), data::TableState::Browse);
-        QCOMPARE(s.form->Table1->fieldText("Altkonu"), QStringLiteral("Kurulum"));
-        QCOMPARE(storedPage(s.ws, "Kurulum"), testsupport::rtfPage("iki"));
+        QCOMPARE(s.form->Table1->fieldText("Altkonu"), QStringLiteral("Kurulus"));
+        QCOMPARE(storedPage(s.ws, "Kurulus"), testsupport::rtfPage("iki"));
+        QCOMPARE(storedPage(s.ws, "Kurulum"), QByteArray("<missing>"));
         // The size box takes typing again.
         QSpinBox* size = s.sizeBox();
         size->setFocus();
