@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QActionGroup;
 class QDialog;
 class QColorDialog;
 class QComboBox;
@@ -237,6 +238,13 @@ private:
     bool canRenameInTree() const;
     void renameSubtopic(const QStringList& path, const QString& text);
     void renameTopic(const QString& from, const QString& to);
+
+    // The read-only switch of the book's content: while it is on, every
+    // command that changes the book or the page is disabled.
+    void createBookLock();
+    void applyBookLock();
+    QActionGroup* m_pageCommands = nullptr;
+    QList<QWidget*> m_pageControls;
 
     // Book file layout (book/kitap_layout.cpp): the book is read while the
     // window is built, and brought up to the current layout once the window
