@@ -11,6 +11,7 @@
 #include "platform/guard.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
@@ -145,6 +146,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
             guarded(this, &TForm1::TreeView1Change));
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
             guarded(this, &TForm1::TreeView1SelectionChange));
+    // A caption edited in place is stored once the tree is done with its
+    // editor: storing deletes and remakes nodes, and may ask the user.
+    connect(TreeView1, &TopicTree::renameRequested, this, guarded(this, &TForm1::TreeView1Rename),
+            Qt::QueuedConnection);
+    TreeView1->setRenameAllowed([this] { return canRenameInTree(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -162,6 +168,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // the tree as far as it was filled and an empty editor.
     platform::runGuarded([this] { fillTree(); });
     UpdateActions();
+    createBookLock();
 }
 
 TForm1::~TForm1() = default;
@@ -703,10 +710,63 @@ void TForm1::DurumCubugu1Click() {
 }
 
 // The window's controls that have a read-only switch, in creation order.
+// The editor's switch is the book's: the commands that would change the book
+// or the page follow it.
 void TForm1::SetReadOnly(bool value) {
     TreeView1->setReadOnly(value);
     Yazi->setReadOnly(value);
     Edit1->setReadOnly(value);
+    applyBookLock();
+}
+
+// The commands that change the book or the page. The menu items go in one
+// group, which keeps them disabled while the book is read-only whatever
+// their own enabling says; the tool buttons of the formatting bar that
+// follow the editor's state take their menu twin's.
+void TForm1::createBookLock() {
+    m_pageCommands = new QActionGroup(this);
+    m_pageCommands->setObjectName(QStringLiteral("PageCommands"));
+    m_pageCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    const char* const actions[] = {"Yeni1",       "Sil1",      "DataSetEdit1", "MetinEkle1",
+                                   "Resim1",      "Obje1",     "Geri1",        "Ileri1",
+                                   "Kes1",        "Yapistir1", "BulDegistir1", "ResimOzellikleri1",
+                                   "SolaHizala1", "Ortala1",   "SagaHizala1",  "Paragraf1"};
+    for (const char* name : actions) {
+        QAction* action = findChild<QAction*>(QLatin1String(name));
+        // Each keeps the enabling it has now.
+        const bool enabled = action->isEnabled();
+        m_pageCommands->addAction(action);
+        action->setEnabled(enabled);
+    }
+    m_pageControls = {findChild<QToolButton*>(QStringLiteral("BtnYeni")),
+                      findChild<QToolButton*>(QStringLiteral("BtnSil")),
+                      BtnKalin,
+                      BtnItalic,
+                      BtnCizgi,
+                      BtnSol,
+                      BtnOrta,
+                      BtnSag,
+                      BtnYasla,
+                      BtnMadde,
+                      BtnUst,
+                      BtnAlt,
+                      BtnRenk,
+                      BtnYapistir,
+                      ComboBox1};
+    applyBookLock();
+}
+
+void TForm1::applyBookLock() {
+    if (!m_pageCommands)
+        return;
+    const bool locked = Yazi->isReadOnly();
+    m_pageCommands->setEnabled(!locked);
+    for (QWidget* control : std::as_const(m_pageControls))
+        control->setEnabled(!locked);
+    BtnKes->setEnabled(Kes1->isEnabled());
+    BtnGeri->setEnabled(Geri1->isEnabled());
+    BtnIleri->setEnabled(Ileri1->isEnabled());
+    BtnDuzen->setEnabled(DataSetEdit1->isEnabled());
 }
 
 bool TForm1::isToolBar1Left() const {
@@ -755,6 +815,7 @@ void TForm1::FormShow() {
     // The view settings are applied here, before the hints: until then no
     // hint reaches the status bar.
     LoadViewSettings();
+    applyBookLock();
     if (auto* app = platform::Application::instance())
         connect(app, &platform::Application::hintChanged, this, &TForm1::HintAc,
                 Qt::UniqueConnection);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QActionGroup;
 class QDialog;
 class QColorDialog;
 class QComboBox;
@@ -95,6 +96,7 @@ public:
     void BtnSilClick();
     void Kapat1Click();
     void TreeView1Change(QTreeWidgetItem* node);
+    void TreeView1Rename(const QStringList& path, const QString& text);
     void Table1AfterInsert();
     void Table1BeforeEdit();
     void Table1AfterPost();
@@ -239,6 +241,18 @@ private:
     void selectNode(QTreeWidgetItem* node);
     void selectShownPage();
     void TreeView1SelectionChange();
+    // The selected node is a page and it is the one shown.
+    bool pageShown() const;
+    bool canRenameInTree() const;
+    void renameSubtopic(const QStringList& path, const QString& text);
+    void renameTopic(const QString& from, const QString& to);
+
+    // The read-only switch of the book's content: while it is on, every
+    // command that changes the book or the page is disabled.
+    void createBookLock();
+    void applyBookLock();
+    QActionGroup* m_pageCommands = nullptr;
+    QList<QWidget*> m_pageControls;
 
     // Book file layout (book/kitap_layout.cpp): the book is read while the
     // window is built, and brought up to the current layout once the window

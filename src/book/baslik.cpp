@@ -1,12 +1,12 @@
 #include "book/baslik.h"
 
+#include "book/pagenames.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
 #include "data/dbedit.h"
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/guard.h"
-#include "platform/messagedlg.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -165,8 +165,8 @@ void TFrmBaslik::BtnYeni1Click() {
 
 void TFrmBaslik::BtnYeni2Click() {
     // The subtopic box is closed while the topic box is empty: there is no
-    // topic to put the new subtopic under.
-    if (DBEdit1->text().isEmpty())
+    // topic to put the new subtopic under. A topic of blanks is none either.
+    if (pagenames::isBlank(DBEdit1->text()))
         throw platform::Error(QStringLiteral("Alt konu eklemek için önce bir konu adı girin"));
     DBEdit2->setFocus();
     // The carrier takes the topic whole, however long a name the book holds.
@@ -188,14 +188,15 @@ void TFrmBaslik::BtnKaydetClick() {
 
 // Starting a new record would store the pending one. No page without both
 // names is ever stored: a pending record the user gave no name of their own
-// (both boxes empty, or only the topic that "Yeni alt konu" carried over) is
-// dropped; one with a single name missing stays pending with the message,
-// as for "Kaydet". Returns whether the new record may start.
+// (both boxes empty or blank, or only the topic that "Yeni alt konu" carried
+// over) is dropped; one with a single name missing stays pending with the
+// message, as for "Kaydet". Returns whether the new record may start.
 bool TFrmBaslik::settlePending() {
     if (!pendingIsStored())
         return true;
-    const bool untouched = DBEdit2->text().isEmpty() &&
-                           (DBEdit1->text().isEmpty() || DBEdit1->text() == m_carriedTopic);
+    const bool untouched =
+        pagenames::isBlank(DBEdit2->text()) &&
+        (pagenames::isBlank(DBEdit1->text()) || DBEdit1->text() == m_carriedTopic);
     if (untouched) {
         m_table->cancel();
         return true;
@@ -203,15 +204,16 @@ bool TFrmBaslik::settlePending() {
     return !refuseIncomplete(false) && !refuseDuplicate();
 }
 
-// Refuses a record with an empty name; with bothNeeded false, only one with
-// exactly one name missing (a record with none is the caller's to drop).
+// Refuses a record with an empty name (blanks only count as empty: such a
+// name would show as an empty row in the tree); with bothNeeded false, only
+// one with exactly one name missing (a record with none is the caller's to
+// drop).
 bool TFrmBaslik::refuseIncomplete(bool bothNeeded) {
-    const bool noTopic = DBEdit1->text().isEmpty();
-    const bool noSubtopic = DBEdit2->text().isEmpty();
+    const bool noTopic = pagenames::isBlank(DBEdit1->text());
+    const bool noSubtopic = pagenames::isBlank(DBEdit2->text());
     if (bothNeeded ? !(noTopic || noSubtopic) : noTopic == noSubtopic)
         return false;
-    platform::messageDlg(QStringLiteral("Konu ve Alt Konu bölümleri boş olamaz !"),
-                         platform::MsgDlgType::Custom, platform::mbOK);
+    pagenames::refuseEmpty();
     return true;
 }
 
@@ -230,8 +232,7 @@ bool TFrmBaslik::refuseDuplicate() {
     const data::Bookmark owner = m_table->find(DBEdit1->text(), DBEdit2->text());
     if (owner == 0 || owner == m_table->bookmark())
         return false;
-    platform::messageDlg(QStringLiteral("Bu konu altında aynı adlı bir alt konu zaten var."),
-                         platform::MsgDlgType::Warning, platform::mbOK);
+    pagenames::refuseDuplicate();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "app/inifile.h"
 #include "app/kitap.h"
 #include "book/baslik.h"
+#include "book/pagenames.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
 #include "data/datasource.h"
@@ -231,6 +232,124 @@ void TForm1::TreeView1SelectionChange() {
     TreeView1->setCurrentItem(current);
 }
 
+bool TForm1::pageShown() const {
+    const QTreeWidgetItem* current = TreeView1->currentItem();
+    if (!current || !DataSource1->enabled() || !Table1->active() || Table1->isEmpty())
+        return false;
+    const QVariant data = current->data(0, Qt::UserRole);
+    return data.isValid() && data.toLongLong() == Table1->bookmark();
+}
+
+// A caption edited in place in the tree: the new name is stored, through the
+// checks of the new topic dialog, or refused with its message; the node shows
+// the old caption until the name is stored.
+void TForm1::TreeView1Rename(const QStringList& path, const QString& text) {
+    if (path.isEmpty() || path.last() == text || !canRenameInTree())
+        return;
+    if (pagenames::isBlank(text)) {
+        pagenames::refuseEmpty();
+        return;
+    }
+    if (text.size() > data::BookTable::NameLimit) {
+        pagenames::refuseTooLong();
+        return;
+    }
+    if (path.size() == 2)
+        renameSubtopic(path, text);
+    else
+        renameTopic(path.first(), text);
+}
+
+bool TForm1::canRenameInTree() const {
+    return !Yazi->isReadOnly() && Table1->canModify();
+}
+
+// The page is renamed as the dialog renames it: made the current record,
+// edited and stored; the after-post update moves its node to the new name.
+void TForm1::renameSubtopic(const QStringList& path, const QString& text) {
+    QTreeWidgetItem* node =
+        FindTreeChild(TreeView1, FindTreeChild(TreeView1, nullptr, path[0]), path[1]);
+    const QVariant data = node ? node->data(0, Qt::UserRole) : QVariant();
+    if (!data.isValid())
+        return;
+    const data::Bookmark page = data.toLongLong();
+    const data::Bookmark owner = Table1->find(path[0], text);
+    if (owner != 0 && owner != page) {
+        pagenames::refuseDuplicate();
+        return;
+    }
+    // Usually the page is the one shown; otherwise it is shown first, as a
+    // click on it would (which stores the page being edited).
+    if (Table1->bookmark() != page || !DataSource1->enabled())
+        selectNode(node);
+    node = nullptr;
+    if (Table1->bookmark() != page)
+        return;
+    const bool wasEditing = Table1->isEditing();
+    Table1->edit();
+    Table1->setFieldValue(QStringLiteral("Altkonu"), text);
+    try {
+        Table1->post();
+    } catch (...) {
+        // The refused name is not left pending: the page keeps its own.
+        if (wasEditing)
+            Table1->setFieldValue(QStringLiteral("Altkonu"), path[1]);
+        else
+            Table1->cancel();
+        throw;
+    }
+}
+
+// Every page of the topic gets the new topic in one store. The topic node
+// keeps its place; given the name of another topic, its pages join that
+// topic's end, unless one of them has a subtopic that topic has already.
+void TForm1::renameTopic(const QString& from, const QString& to) {
+    QTreeWidgetItem* topic = FindTreeChild(TreeView1, nullptr, from);
+    if (!topic)
+        return;
+    if (QTreeWidgetItem* other = FindTreeChild(TreeView1, nullptr, to)) {
+        TreeView1->makeChildren(topic);
+        for (int i = 0; i < topic->childCount(); ++i) {
+            if (FindTreeChild(TreeView1, other, topic->child(i)->text(0))) {
+                pagenames::refuseDuplicate();
+                return;
+            }
+        }
+    }
+    topic = nullptr;
+    Table1->renameTopic(from, to);
+    // Storing a pending page first may have changed the tree: nodes are
+    // looked up again.
+    const bool topicSelected = TreeView1->currentItem() &&
+                               TreeView1->currentItem() == FindTreeChild(TreeView1, nullptr, from);
+    QTreeWidgetItem* selectAfter = nullptr;
+    {
+        TreeUpdate update(TreeView1, &m_treeUpdating);
+        topic = FindTreeChild(TreeView1, nullptr, from);
+        QTreeWidgetItem* other = FindTreeChild(TreeView1, nullptr, to);
+        if (!other) {
+            TreeView1->renameNode(topic, to);
+            selectAfter = topic;
+        } else {
+            TreeView1->makeChildren(topic);
+            QList<std::pair<QString, QVariant>> pages;
+            for (int i = 0; i < topic->childCount(); ++i)
+                pages.append({topic->child(i)->text(0), topic->child(i)->data(0, Qt::UserRole)});
+            TreeView1->deleteNode(topic);
+            topic = nullptr;
+            for (const auto& [subtopic, data] : pages)
+                AddTreePath(TreeView1, {to, subtopic}, data);
+            selectAfter = FindTreeChild(TreeView1, nullptr, to);
+        }
+    }
+    // The selection stays with what was selected: the renamed topic, or the
+    // page shown.
+    if (topicSelected && selectAfter)
+        selectNode(selectAfter);
+    else if (DataSource1->enabled())
+        selectShownPage();
+}
+
 void TForm1::Table1AfterInsert() {
     PathList.clear();
 }
@@ -247,10 +366,18 @@ void TForm1::Table1AfterPost() {
     QTreeWidgetItem* node = nullptr;
     {
         TreeUpdate update(TreeView1, &m_treeUpdating);
-        if (!PathList.isEmpty())
-            DeleteTreePath(TreeView1, PathList, 0);
+        const QStringList oldPath = PathList;
         const data::Bookmark bookmark = Table1->bookmark();
-        node = AddTreePath(TreeView1, GetFieldList(), bookmark);
+        GetFieldList();
+        // A page whose names stayed as they were keeps its node and its
+        // place; only a page with new names moves to its new path.
+        if (oldPath == PathList)
+            node = TreeView1->nodeOf(bookmark);
+        if (!node) {
+            if (!oldPath.isEmpty())
+                DeleteTreePath(TreeView1, oldPath, 0);
+            node = AddTreePath(TreeView1, PathList, bookmark);
+        }
         update.release();
         // While going to a page the user chose, that page's node is selected
         // once the move is done; selecting the stored one in between would
@@ -294,6 +421,11 @@ void TForm1::BtnSilClick() {
     // Nothing to delete (the book closed or empty, or read-only): say so
     // before asking anything.
     Table1->checkCanRemove();
+    // Only the page on screen is deleted: with a topic or nothing selected
+    // the table's record is one the user does not see.
+    if (!pageShown())
+        throw platform::Error(
+            QStringLiteral("Silinecek sayfa seçilmedi; önce konu ağacında bir alt konu seçin"));
     QString name = Table1->fieldText(QStringLiteral("Altkonu"));
     name.replace(QLatin1Char('\''), QStringLiteral("''"));
     const QString question =

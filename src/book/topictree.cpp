@@ -1,5 +1,10 @@
 #include "book/topictree.h"
 
+#include "data/booktable.h"
+
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -114,6 +119,41 @@ private:
     QVariant m_data;
 };
 
+// Edits captions in a box that takes as much as a stored name may hold, and
+// hands the edited text to the tree instead of writing it into the node:
+// only a name that was stored is shown.
+class RenameDelegate : public QStyledItemDelegate {
+public:
+    using Request = std::function<void(const QStringList& path, const QString& text)>;
+    RenameDelegate(QObject* parent, Request request)
+        : QStyledItemDelegate(parent), m_request(std::move(request)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* box = qobject_cast<QLineEdit*>(editor)) {
+            // A longer name the book holds already is shown whole.
+            const int size = int(index.data(Qt::EditRole).toString().size());
+            box->setMaxLength(std::max<int>(data::BookTable::NameLimit, size));
+        }
+        return editor;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
+        auto* box = qobject_cast<QLineEdit*>(editor);
+        const QString old = index.data(Qt::EditRole).toString();
+        if (!box || box->text() == old)
+            return;
+        QStringList path{old};
+        if (index.parent().isValid())
+            path.prepend(index.parent().data(Qt::EditRole).toString());
+        m_request(path, box->text());
+    }
+
+private:
+    Request m_request;
+};
+
 // Whether a node carries the data.
 bool carries(const QTreeWidgetItem* node, qint64 data) {
     if (node->type() == QTreeWidgetItem::UserType)
@@ -130,8 +170,14 @@ TopicTree::TopicTree(QWidget* parent) : QTreeWidget(parent) {
     setSortingEnabled(false);
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A caption edited in place changes what later look-ups compare with.
+    setItemDelegate(new RenameDelegate(this, [this](const QStringList& path, const QString& text) {
+        Q_EMIT renameRequested(path, text);
+    }));
+    // A caption changed by other means than renameNode changes what later
+    // look-ups compare with.
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+        if (m_renaming)
+            return;
         m_labelsEdited = true;
         m_indexes.remove(item->parent());
     });
@@ -534,6 +580,22 @@ void TopicTree::setReadOnly(bool readOnly) {
     setEditTriggers(readOnly
                         ? QAbstractItemView::NoEditTriggers
                         : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+}
+
+bool TopicTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger != NoEditTriggers && m_renameAllowed && !m_renameAllowed())
+        return false;
+    return QTreeWidget::edit(index, trigger, event);
+}
+
+void TopicTree::renameNode(QTreeWidgetItem* node, const QString& text) {
+    QTreeWidgetItem* parent = node->parent();
+    // The parent's index is made again at its next look-up: a sibling with
+    // the old caption, if any, then takes it over.
+    m_indexes.remove(parent);
+    m_renaming = true;
+    node->setText(0, text);
+    m_renaming = false;
 }
 
 void TopicTree::beginUpdate() {

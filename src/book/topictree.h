@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QTreeWidget>
 
+#include <functional>
 #include <vector>
 
 // The topic tree control. Besides the items it keeps, for each parent, an
@@ -19,6 +20,10 @@
 // is looked up (findChild, nodeOf) or when a node is added under it. Until
 // then the topic shows an expand arrow. Deleting a listed subtopic only
 // edits the list.
+//
+// A caption edited in place is not written into the node: the tree asks for
+// the rename (renameRequested) and shows the old caption until whoever stores
+// the new name changes the node.
 class TopicTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -63,6 +68,11 @@ public:
     // In-place editing of captions; the tree starts read-only.
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
+    // Asked before an in-place edit starts, besides the read-only switch:
+    // false keeps the caption as it is.
+    void setRenameAllowed(std::function<bool()> allowed) { m_renameAllowed = std::move(allowed); }
+    // Gives a node a new caption, keeping its place and the look-up indexes.
+    void renameNode(QTreeWidgetItem* node, const QString& text);
 
     // Between begin and end the tree is not redrawn.
     void beginUpdate();
@@ -73,6 +83,14 @@ public:
     // path's topic holds its subtopics as a list: the path was then handled
     // (a subtopic not in the list leaves the tree as it was).
     bool removeListed(const QStringList& path, int lowest);
+
+Q_SIGNALS:
+    // The user finished editing a caption in place with a new text. The path
+    // names the node as it is: {topic} or {topic, subtopic}.
+    void renameRequested(const QStringList& path, const QString& text);
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     using ChildIndex = QHash<QString, QTreeWidgetItem*>;
@@ -165,6 +183,8 @@ private:
     Filling m_filling;
     bool m_lazyFill = false;
     bool m_readOnly = true;
+    std::function<bool()> m_renameAllowed;
+    bool m_renaming = false; // renameNode is changing a caption
     bool m_labelsEdited = false;
     int m_updateCount = 0;
 };

@@ -873,6 +873,63 @@ void BookTable::post() {
     Q_EMIT afterPost();
 }
 
+void BookTable::renameTopic(const QString& from, const QString& to) {
+    checkActive();
+    requireWritable();
+    checkBrowseMode();
+    if (from == to)
+        return;
+    const auto hasTopic = [this](const QString& konu) {
+        return std::any_of(m_records.begin(), m_records.end(),
+                           [&](const Entry& entry) { return entry.konu == konu; });
+    };
+    if (to.size() > NameLimit && !hasTopic(to))
+        throw platform::Error(
+            QStringLiteral("Konu ve alt konu adları en çok %1 karakter olabilir.").arg(NameLimit));
+    std::vector<size_t> pages;
+    for (size_t i = 0; i < m_records.size(); ++i)
+        if (m_records[i].konu == from)
+            pages.push_back(i);
+    if (pages.empty())
+        return;
+    const SqliteValue newTopic = SqliteValue::of(QVariant(to));
+    m_db.exec("BEGIN IMMEDIATE");
+    try {
+        // Each row must still hold the names it was read with.
+        SqliteStatement read(m_db, "SELECT Konu, Altkonu FROM Sarmalkent WHERE rowid = ?");
+        SqliteStatement write(m_db, "UPDATE Sarmalkent SET Konu = ? WHERE rowid = ?");
+        for (const size_t i : pages) {
+            const Entry& entry = m_records[i];
+            read.bind(1, QVariant(entry.rowid));
+            if (!read.step() || QString::fromUtf8(read.columnUtf8(0)) != entry.konu ||
+                QString::fromUtf8(read.columnUtf8(1)) != entry.altkonu)
+                raiseConflict();
+            read.reset();
+            write.bind(1, newTopic);
+            write.bind(2, QVariant(entry.rowid));
+            write.step();
+            write.reset();
+        }
+        m_db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    bool currentRenamed = false;
+    for (const size_t i : pages) {
+        m_records[i].konu = to;
+        // The record as last read now holds the new topic: a later post
+        // checks the row against it.
+        if (m_records[i].rowid == m_originalRowid)
+            m_original[Konu] = newTopic;
+        currentRenamed = currentRenamed || int(i) == m_current;
+    }
+    if (currentRenamed && m_loaded) {
+        m_buffer[Konu] = shown(Konu, newTopic);
+        notifyFieldChanged(Konu);
+    }
+}
+
 void BookTable::cancel() {
     if (!isEditing())
         return;

@@ -93,6 +93,12 @@ public:
     // is closed, holds no page, or is read-only), so a caller can report it
     // before asking the user.
     void checkCanRemove() const;
+    // Gives every page of topic `from` the topic `to`, in one transaction,
+    // staying on the current record. A pending edit is stored (or, unchanged,
+    // dropped) first, as a move would. Fails, changing nothing, when another
+    // program changed or removed one of the pages since it was read, or when
+    // `to` is longer than NameLimit and no topic of the book.
+    void renameTopic(const QString& from, const QString& to);
     // Names are stored with at most this many characters (the old book
     // format's limit); longer names already in a book are kept as they are.
     static constexpr int NameLimit = 255;

@@ -88,8 +88,8 @@ void TForm1::UpdateCaretStatus() {
     const bool selected = Yazi->selLength() > 0;
     BtnKopya->setEnabled(selected);
     Kopyala1->setEnabled(BtnKopya->isEnabled());
-    BtnKes->setEnabled(BtnKopya->isEnabled());
     Kes1->setEnabled(BtnKopya->isEnabled());
+    BtnKes->setEnabled(Kes1->isEnabled());
     ResimOzellikleri1->setEnabled(Yazi->selectionType() == richedit::SelectionObject);
 }
 
@@ -99,8 +99,8 @@ void TForm1::ShowModifiedMark(bool modified) {
 
 void TForm1::YaziChange() {
     ShowModifiedMark(Yazi->modified());
-    BtnGeri->setEnabled(Yazi->canUndo());
-    Geri1->setEnabled(BtnGeri->isEnabled());
+    Geri1->setEnabled(Yazi->canUndo());
+    BtnGeri->setEnabled(Geri1->isEnabled());
     Geri1->setText(QStringLiteral("Geri ") + undoName(Yazi->undoType()));
     Ileri1->setEnabled(Yazi->canRedo());
     BtnIleri->setEnabled(Ileri1->isEnabled());

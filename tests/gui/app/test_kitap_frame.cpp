@@ -12,6 +12,7 @@
 #include "data/dbrichedit.h"
 #include "platform/application.h"
 #include "platform/messagedlg.h"
+#include "platform/profile.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -664,15 +665,14 @@ private Q_SLOTS:
         QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
     }
 
-    // Out of read-only, a tree caption can be edited in place; the book keeps
-    // its names.
-    void treeCaptionEditChangesNoRecord() {
+    // Out of read-only, a tree caption can be edited in place, and the new
+    // name is stored.
+    void treeCaptionEditRenamesThePage() {
         Scene s;
         s.form->SetReadOnly(true);
         s.form->SetReadOnly(false);
         TopicTree* tree = s.tree();
-        QTreeWidgetItem* node = subtopicNode(tree, 0, 1);
-        tree->setCurrentItem(node);
+        tree->setCurrentItem(subtopicNode(tree, 0, 1));
         QCOMPARE(s.page(), QStringLiteral("iki"));
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_F2);
@@ -681,17 +681,112 @@ private Q_SLOTS:
         box->selectAll();
         QTest::keyClicks(box, "Kurulus");
         QTest::keyClick(box, Qt::Key_Return);
-        // The edit is committed from the event loop.
-        QTRY_COMPARE(node->text(0), QStringLiteral("Kurulus"));
+        // Enter commits from the event loop, and the tree hands the name on
+        // from there too: two rounds of posted events.
+        for (int round = 0; round < 2; ++round)
+            QCoreApplication::processEvents();
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Kurulus"));
         QCOMPARE(s.state(), data::TableState::Browse);
-        QCOMPARE(s.form->Table1->fieldText("Altkonu"), QStringLiteral("Kurulum"));
-        QCOMPARE(storedPage(s.ws, "Kurulum"), testsupport::rtfPage("iki"));
+        QCOMPARE(s.form->Table1->fieldText("Altkonu"), QStringLiteral("Kurulus"));
+        QCOMPARE(storedPage(s.ws, "Kurulus"), testsupport::rtfPage("iki"));
+        QCOMPARE(storedPage(s.ws, "Kurulum"), QByteArray("<missing>"));
         // The size box takes typing again.
         QSpinBox* size = s.sizeBox();
         size->setFocus();
         size->selectAll();
         QTest::keyClicks(size, "12");
         QCOMPARE(size->value(), 12);
+    }
+
+    // The read-only option protects the book: every command that changes the
+    // book or the page is off, with its tool button and popup item, and is
+    // back when the option is cleared.
+    void readOnlyDisablesChangingCommands_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name :
+             {"Yeni1",       "Sil1",      "DataSetEdit1", "MetinEkle1",  "Resim1",
+              "Obje1",       "Yapistir1", "Yapistir2",    "Paragraf1",   "BulDegistir1",
+              "SolaHizala1", "BtnYeni",   "BtnSil",       "BtnDuzen",    "BtnKalin",
+              "BtnSol",      "BtnMadde",  "BtnRenk",      "BtnYapistir", "ComboBox1"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void readOnlyDisablesChangingCommands() {
+        QFETCH(QString, name);
+        Scene s;
+        s.idle();
+        const auto enabled = [&] {
+            if (QAction* action = s.action(name))
+                return action->isEnabled();
+            QWidget* widget = s.find<QWidget>(name);
+            return widget && widget->isEnabled();
+        };
+        QVERIFY(enabled());
+        s.form->SetReadOnly(true);
+        s.idle();
+        QVERIFY(!enabled());
+        s.form->SetReadOnly(false);
+        s.idle();
+        QVERIFY(enabled());
+    }
+
+    // The commands that follow the page (a selection to cut, a change to
+    // undo) stay off while the book is read-only, and come back with it.
+    void readOnlyKeepsFollowingCommandsOff() {
+        Scene s;
+        QTest::keyClicks(s.editor(), "x");
+        s.action("TumunuSec1")->trigger();
+        QVERIFY(s.action("Kes1")->isEnabled());
+        QVERIFY(s.action("Geri1")->isEnabled());
+        s.form->SetReadOnly(true);
+        s.editor()->moveCursor(QTextCursor::End);
+        s.action("TumunuSec1")->trigger();
+        for (const char* name : {"Kes1", "Kes2", "Geri1"})
+            QVERIFY2(!s.action(name)->isEnabled(), name);
+        for (const char* name : {"BtnKes", "BtnGeri"})
+            QVERIFY2(!s.button(name)->isEnabled(), name);
+        // Copying changes nothing and stays.
+        QVERIFY(s.action("Kopyala1")->isEnabled());
+        s.form->SetReadOnly(false);
+        for (const char* name : {"Kes1", "Kes2", "Geri1"})
+            QVERIFY2(s.action(name)->isEnabled(), name);
+        for (const char* name : {"BtnKes", "BtnGeri"})
+            QVERIFY2(s.button(name)->isEnabled(), name);
+    }
+
+    // A click on the disabled "Sil" deletes nothing.
+    void readOnlyBookCannotBeChangedByClicks() {
+        Scene s;
+        s.form->SetReadOnly(true);
+        platform::setNextAnswer(platform::mbYes);
+        QTest::mouseClick(s.button("BtnSil"), Qt::LeftButton);
+        QVERIFY(platform::shownMessages().isEmpty());
+        QCOMPARE(s.form->Table1->recordCount(), 3);
+        QCOMPARE(storedPage(s.ws, "Başlarken"), testsupport::rtfPage("bir"));
+    }
+
+    // The switch read from the view settings file at start locks the book
+    // as well, tree renaming included, even when the file leaves the tree
+    // itself editable.
+    void readOnlyFromTheSettingsFileLocksTheBook() {
+        Workspace ws(password);
+        ws.makeBook(fixturePages());
+        platform::writePrivateProfileString(QStringLiteral("Salt Okunur"), QStringLiteral("Alan"),
+                                            QStringLiteral("1"), ws.iniPath());
+        platform::writePrivateProfileString(QStringLiteral("Salt Okunur"), QStringLiteral("Liste"),
+                                            QStringLiteral("0"), ws.iniPath());
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.Yazi->isReadOnly());
+        QVERIFY(!form.TreeView1->isReadOnly());
+        for (const char* name : {"Yeni1", "Sil1", "MetinEkle1"})
+            QVERIFY2(!form.findChild<QAction*>(name)->isEnabled(), name);
+        QVERIFY(!form.findChild<QToolButton*>("BtnSil")->isEnabled());
+        TopicTree* tree = form.findChild<TopicTree*>("TreeView1");
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_F2);
+        QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
+        form.close();
     }
 
     void sizeBox() {

@@ -280,8 +280,13 @@ private Q_SLOTS:
                                         << "" << true;
         QTest::newRow("both empty") << ""
                                     << "" << true;
-        QTest::newRow("blanks are names") << "  "
-                                          << " " << false;
+        // A name of blanks would show as an empty row in the tree.
+        QTest::newRow("blanks only") << "  "
+                                     << " " << true;
+        QTest::newRow("blank subtopic") << "Konu"
+                                        << "   " << true;
+        QTest::newRow("blanks around a name") << " Konu "
+                                              << " Alt" << false;
     }
     void emptyNamesAreRefused() {
         QFETCH(QString, topic);
@@ -399,9 +404,8 @@ private Q_SLOTS:
         stored.setPassword(password);
         stored.open();
         QCOMPARE(stored.fieldValue("Aciklama").toByteArray().contains("Ek satir"), typed);
-        // Only a stored page moves last under its topic.
-        const QString last = typed ? "Giriş/Önsöz" : "Giriş/Kurulum";
-        QCOMPARE(treeLines(*s.form).at(2), last);
+        // The stored page keeps its place: its names did not change.
+        QCOMPARE(treeLines(*s.form).at(1), QStringLiteral("Giriş/Önsöz"));
         QCOMPARE(selectedLine(*s.form), QStringLiteral("Giriş/Önsöz"));
     }
 

@@ -13,6 +13,7 @@
 #include "platform/messagedlg.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QToolButton>
 
@@ -60,6 +61,18 @@ QStringList childTexts(QTreeWidgetItem* parent) {
     QStringList texts;
     for (int i = 0; i < parent->childCount(); ++i)
         texts << parent->child(i)->text(0);
+    return texts;
+}
+
+// Every node's text in display order, each topic followed by its subtopics.
+QStringList allTexts(TForm1& form) {
+    QStringList texts;
+    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tree(form)->topLevelItem(i);
+        texts << top->text(0);
+        tree(form)->makeChildren(top);
+        texts << childTexts(top);
+    }
     return texts;
 }
 
@@ -205,21 +218,113 @@ private Q_SLOTS:
         QCOMPARE(storedPage(ws, "Kalın"), QByteArray("<missing>"));
     }
 
-    void storingMovesTheNodeLastAndSelectsIt() {
+    // "Sil" deletes only the page on screen. With a topic selected (the
+    // editor blank) it says no page is chosen and deletes nothing, also
+    // right after a topic's only page was deleted.
+    void deleteNeedsTheShownPage_data() {
+        QTest::addColumn<bool>("afterDeletingAnOnlyPage");
+        QTest::newRow("a topic clicked") << false;
+        QTest::newRow("after deleting a topic's only page") << true;
+    }
+    void deleteNeedsTheShownPage() {
+        QFETCH(bool, afterDeletingAnOnlyPage);
+        QList<Page> pages = fixturePages();
+        pages.insert(2, {"Tek", "Yalnız", testsupport::rtfPage("bes")});
         Workspace ws(password);
-        ws.makeBook(fixturePages());
+        ws.makeBook(pages);
         TForm1 form;
         form.show();
-        QTest::keyClicks(editor(form), "Ek ");
-        form.UpdateActions();
-        QVERIFY(form.DataSetPost1->isEnabled());
-        click(form, "BtnKaydet");
-        QCOMPARE(form.Table1->state(), data::TableState::Browse);
-        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Kurulum", "Başlarken"}));
-        QCOMPARE(tree(form)->currentItem(), node(form, "Giriş", "Başlarken"));
-        QVERIFY(storedPage(ws, "Başlarken").contains("Ek "));
-        form.UpdateActions();
-        QVERIFY(!form.DataSetPost1->isEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (afterDeletingAnOnlyPage) {
+            tree(form)->setCurrentItem(node(form, "Tek", "Yalnız"));
+            platform::setNextAnswer(platform::mbYes);
+            click(form, "BtnSil");
+            QCOMPARE(form.Table1->recordCount(), 4);
+            platform::clearShownMessages();
+            // The tree then has a topic highlighted and nothing in the editor.
+            QVERIFY(tree(form)->currentItem());
+            QVERIFY(!tree(form)->currentItem()->parent());
+        } else {
+            QTreeWidgetItem* topic = node(form, "Biçim");
+            QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {},
+                              tree(form)->visualItemRect(topic).center());
+            QCOMPARE(tree(form)->currentItem(), topic);
+        }
+        QCOMPARE(editor(form)->toPlainText(), QString());
+        const int records = form.Table1->recordCount();
+
+        platform::setNextAnswer(platform::mbYes);
+        click(form, "BtnSil");
+        QCOMPARE(platform::shownMessages().size(), 1);
+        const platform::ShownMessage& box = platform::shownMessages().first();
+        QVERIFY(box.type == platform::MsgDlgType::Error);
+        QCOMPARE(box.text, QStringLiteral("Silinecek sayfa seçilmedi; önce konu ağacında bir alt "
+                                          "konu seçin."));
+        QCOMPARE(form.Table1->recordCount(), records);
+        for (const Page& page : fixturePages())
+            QCOMPARE(storedPage(ws, page.altkonu), page.aciklama);
+
+        // The menu item does the same.
+        platform::clearShownMessages();
+        form.findChild<QAction*>("Sil1")->trigger();
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QCOMPARE(form.Table1->recordCount(), records);
+    }
+
+    // A stored page keeps its node and place when its names stayed, as the
+    // next start shows it; a page given new names moves to its new path.
+    void storingKeepsTheNodeWhereItIs_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QString>("subtopic");
+        QTest::addColumn<QString>("newSubtopic");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first page, text only")
+            << "Giriş"
+            << "Başlarken" << QString()
+            << QStringList{"Giriş", "Başlarken", "Kurulum", "Biçim", "Kalın", "Kitap'ın"};
+        QTest::newRow("a topic's only page")
+            << "Tek"
+            << "Yalnız" << QString() << QStringList{"Giriş",  "Başlarken", "Kurulum", "Tek",
+                                                    "Yalnız", "Biçim",     "Kalın",   "Kitap'ın"};
+        QTest::newRow("renamed subtopic moves last")
+            << "Giriş"
+            << "Başlarken"
+            << "Önsöz" << QStringList{"Giriş", "Kurulum", "Önsöz", "Biçim", "Kalın", "Kitap'ın"};
+    }
+    void storingKeepsTheNodeWhereItIs() {
+        QFETCH(QString, topic);
+        QFETCH(QString, subtopic);
+        QFETCH(QString, newSubtopic);
+        QFETCH(QStringList, expected);
+        QList<Page> pages = fixturePages();
+        if (topic == "Tek")
+            pages.insert(2, {"Tek", "Yalnız", testsupport::rtfPage("bes")});
+        Workspace ws(password);
+        ws.makeBook(pages);
+        {
+            TForm1 form;
+            form.show();
+            tree(form)->setCurrentItem(node(form, topic, subtopic));
+            QTest::keyClicks(editor(form), "Ek ");
+            if (!newSubtopic.isEmpty())
+                form.Table1->setFieldValue("Altkonu", newSubtopic);
+            form.UpdateActions();
+            QVERIFY(form.DataSetPost1->isEnabled());
+            click(form, "BtnKaydet");
+            QCOMPARE(form.Table1->state(), data::TableState::Browse);
+            QCOMPARE(allTexts(form), expected);
+            const QString shown = newSubtopic.isEmpty() ? subtopic : newSubtopic;
+            QCOMPARE(tree(form)->currentItem(), node(form, topic, shown));
+            QVERIFY(storedPage(ws, shown).contains("Ek "));
+            form.UpdateActions();
+            QVERIFY(!form.DataSetPost1->isEnabled());
+        }
+        // The next start shows a page that kept its names where the session
+        // left it.
+        if (!newSubtopic.isEmpty())
+            return;
+        TForm1 again;
+        QCOMPARE(allTexts(again), expected);
     }
 
     // Pages that another tool stored as TEXT in the Windows code page (not
@@ -269,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(tree(form)->currentItem(), chosen);
         QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
         QVERIFY(editor(form)->toPlainText().contains("uc"));
-        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Kurulum", "Başlarken"}));
+        QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Başlarken", "Kurulum"}));
         QVERIFY(form.DataSource1->enabled());
     }
 

@@ -376,8 +376,8 @@ private Q_SLOTS:
     }
 
     // Editing a page, the user opens another topic and clicks a page in it:
-    // the edited page is stored and moves last in its topic, the clicked
-    // page is shown and selected.
+    // the edited page is stored and keeps its place in its topic, the
+    // clicked page is shown and selected.
     void clickIntoATopicNotOpenedWhileEditing() {
         Shown s;
         s.type("Degisti ");
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(s.shownPage(), QStringLiteral("Yalnız"));
         QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
         QTreeWidgetItem* giris = s.topic("Giriş");
-        QCOMPARE(giris->child(giris->childCount() - 1)->text(0), QStringLiteral("Hoş Geldiniz"));
+        QCOMPARE(giris->child(0)->text(0), QStringLiteral("Hoş Geldiniz"));
         QCOMPARE(s.tree()->selectedItems().size(), 1);
         QVERIFY(platform::shownMessages().isEmpty());
     }

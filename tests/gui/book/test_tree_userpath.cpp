@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
@@ -162,6 +163,68 @@ private:
     QTimer m_timer;
 };
 
+// Types as a person would, Turkish letters included (QTest::keyClicks takes
+// only ASCII).
+void typeInto(QWidget* into, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(into, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+// Renames a node in place as a person does: selects it, F2, types the new
+// caption over the old one, Enter. Enter commits from the event loop, and the
+// tree hands the name on from there too: two rounds of posted events.
+// Selects a node with a click. A click on the node already selected would
+// start renaming it after the double-click time: that node is left alone.
+void chooseNode(TForm1& form, QTreeWidgetItem* item) {
+    if (tree(form)->currentItem() != item)
+        clickNode(form, item);
+}
+
+void renameInPlace(TForm1& form, QTreeWidgetItem* item, const QString& text) {
+    chooseNode(form, item);
+    tree(form)->setFocus();
+    QTest::keyClick(tree(form), Qt::Key_F2);
+    auto* box = tree(form)->viewport()->findChild<QLineEdit*>();
+    QVERIFY(box);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    typeInto(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::processEvents();
+}
+
+using Pair = std::pair<QString, QString>;
+
+// What the book file holds, read back with a fresh table.
+QList<Pair> storedPairs(const Workspace& ws) {
+    data::BookTable table;
+    table.setFileName(ws.bookPath());
+    table.setPassword(password);
+    table.open();
+    QList<Pair> pairs;
+    for (table.first(); !table.eof(); table.next())
+        pairs << Pair(table.fieldText("Konu"), table.fieldText("Altkonu"));
+    return pairs;
+}
+
+// The tree as a person reads it: "Topic/Subtopic" in display order.
+QStringList treeLines(TForm1& form) {
+    QStringList lines;
+    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tree(form)->topLevelItem(i);
+        tree(form)->makeChildren(top);
+        lines << top->text(0);
+        for (int j = 0; j < top->childCount(); ++j)
+            lines << top->text(0) + u'/' + top->child(j)->text(0);
+    }
+    return lines;
+}
+
 // The window shown, with room for every node of the small fixture.
 struct Shown {
     Workspace ws{password};
@@ -219,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Tuslar "));
     }
 
-    // A topic's only page: storing it moves the topic node itself last.
+    // A topic's only page: storing it keeps the topic node in its place.
     void downFromTheTopicToItsOnlyEditedPage() {
         Shown s(fixturePages());
         TForm1& form = *s.form;
@@ -255,7 +318,7 @@ private Q_SLOTS:
     }
 
     // Type in the first page, click the second: the second is shown and
-    // highlighted, although the first one moved to the end of the topic.
+    // highlighted, the first one stored.
     void clickAnotherPageWhileEditing() {
         Shown s(fixturePages());
         TForm1& form = *s.form;
@@ -267,9 +330,8 @@ private Q_SLOTS:
         QCOMPARE(panel(form, 1), QStringLiteral("2"));
         QVERIFY(editor(form)->toPlainText().contains("iki"));
         QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Ilk "));
-        // The stored page went last under its topic.
-        QTreeWidgetItem* giris = node(form, "Giriş");
-        QCOMPARE(giris->child(giris->childCount() - 1)->text(0), QStringLiteral("Hoş Geldiniz"));
+        // The stored page kept its place under its topic.
+        QCOMPARE(node(form, "Giriş")->child(0)->text(0), QStringLiteral("Hoş Geldiniz"));
     }
 
     // A long topic: the tree keeps its place and the clicked page stays
@@ -427,6 +489,135 @@ private Q_SLOTS:
                          qPrintable(it.key() + ": " + text));
         QVERIFY(mark >= 6);
         QVERIFY(platform::shownMessages().isEmpty() || platform::shownMessages().last().plain);
+    }
+
+    // A caption edited in place is stored, through the checks of the new
+    // topic dialog: a subtopic renames its page, a topic every page of it
+    // (a topic given another topic's name joins it). A refused name is
+    // reported and the old caption is shown again; nothing is stored.
+    void renamingInTheTree_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QString>("subtopic");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<Pair>>("stored");
+        QTest::addColumn<QStringList>("lines");
+        const QList<Pair> asMade = {{"Giriş", "Hoş Geldiniz"},
+                                    {"Giriş", "Ana Pencere"},
+                                    {"Biçim", "Kalın"},
+                                    {"Tek", "Yalnız"},
+                                    {"Ek", "Kalın"}};
+        const QStringList linesAsMade = {"Giriş",
+                                         "Giriş/Hoş Geldiniz",
+                                         "Giriş/Ana Pencere",
+                                         "Biçim",
+                                         "Biçim/Kalın",
+                                         "Tek",
+                                         "Tek/Yalnız",
+                                         "Ek",
+                                         "Ek/Kalın"};
+        const QString empty = QStringLiteral("Konu ve Alt Konu bölümleri boş olamaz !");
+        const QString duplicate =
+            QStringLiteral("Bu konu altında aynı adlı bir alt konu zaten var.");
+        QTest::newRow("subtopic") << "Giriş"
+                                  << "Hoş Geldiniz"
+                                  << "Önsöz" << QString()
+                                  << QList<Pair>{{"Giriş", "Önsöz"},
+                                                 {"Giriş", "Ana Pencere"},
+                                                 {"Biçim", "Kalın"},
+                                                 {"Tek", "Yalnız"},
+                                                 {"Ek", "Kalın"}}
+                                  << QStringList{"Giriş",       "Giriş/Ana Pencere",
+                                                 "Giriş/Önsöz", "Biçim",
+                                                 "Biçim/Kalın", "Tek",
+                                                 "Tek/Yalnız",  "Ek",
+                                                 "Ek/Kalın"};
+        QTest::newRow("topic") << "Giriş" << QString() << "Başlangıç" << QString()
+                               << QList<Pair>{{"Başlangıç", "Hoş Geldiniz"},
+                                              {"Başlangıç", "Ana Pencere"},
+                                              {"Biçim", "Kalın"},
+                                              {"Tek", "Yalnız"},
+                                              {"Ek", "Kalın"}}
+                               << QStringList{"Başlangıç",
+                                              "Başlangıç/Hoş Geldiniz",
+                                              "Başlangıç/Ana Pencere",
+                                              "Biçim",
+                                              "Biçim/Kalın",
+                                              "Tek",
+                                              "Tek/Yalnız",
+                                              "Ek",
+                                              "Ek/Kalın"};
+        QTest::newRow("topic into another") << "Tek" << QString() << "Biçim" << QString()
+                                            << QList<Pair>{{"Giriş", "Hoş Geldiniz"},
+                                                           {"Giriş", "Ana Pencere"},
+                                                           {"Biçim", "Kalın"},
+                                                           {"Biçim", "Yalnız"},
+                                                           {"Ek", "Kalın"}}
+                                            << QStringList{"Giriş",
+                                                           "Giriş/Hoş Geldiniz",
+                                                           "Giriş/Ana Pencere",
+                                                           "Biçim",
+                                                           "Biçim/Kalın",
+                                                           "Biçim/Yalnız",
+                                                           "Ek",
+                                                           "Ek/Kalın"};
+        QTest::newRow("empty subtopic")
+            << "Giriş"
+            << "Hoş Geldiniz" << QString() << empty << asMade << linesAsMade;
+        QTest::newRow("blank subtopic") << "Giriş"
+                                        << "Hoş Geldiniz"
+                                        << "   " << empty << asMade << linesAsMade;
+        QTest::newRow("blank topic")
+            << "Tek" << QString() << "  " << empty << asMade << linesAsMade;
+        QTest::newRow("another page's subtopic")
+            << "Giriş"
+            << "Hoş Geldiniz"
+            << "Ana Pencere" << duplicate << asMade << linesAsMade;
+        QTest::newRow("into a topic with the same subtopic")
+            << "Ek" << QString() << "Biçim" << duplicate << asMade << linesAsMade;
+    }
+    void renamingInTheTree() {
+        QFETCH(QString, topic);
+        QFETCH(QString, subtopic);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QList<Pair>, stored);
+        QFETCH(QStringList, lines);
+        Shown s({{"Giriş", "Hoş Geldiniz", testsupport::rtfPage("bir")},
+                 {"Giriş", "Ana Pencere", testsupport::rtfPage("iki")},
+                 {"Biçim", "Kalın", testsupport::rtfPage("uc")},
+                 {"Tek", "Yalnız", testsupport::rtfPage("dort")},
+                 {"Ek", "Kalın", testsupport::rtfPage("bes")}});
+        TForm1& form = *s.form;
+        form.SetReadOnly(false);
+        // A page being typed in is stored with its new name.
+        if (!subtopic.isEmpty()) {
+            chooseNode(form, node(form, topic, subtopic));
+            typeInEditor(form, "Yazdim ");
+        }
+        renameInPlace(form, node(form, topic, subtopic), text);
+
+        if (message.isEmpty()) {
+            QVERIFY(platform::shownMessages().isEmpty());
+        } else {
+            QCOMPARE(platform::shownMessages().size(), 1);
+            QCOMPARE(platform::shownMessages().first().text, message);
+        }
+        QCOMPARE(storedPairs(s.ws), stored);
+        QCOMPARE(treeLines(form), lines);
+        QVERIFY(!tree(form)->viewport()->findChild<QLineEdit*>());
+        // The renamed node, or the one that kept its name, stays selected.
+        const QString selected = message.isEmpty()
+                                     ? (subtopic.isEmpty() ? text : topic + u'/' + text)
+                                     : (subtopic.isEmpty() ? topic : topic + u'/' + subtopic);
+        QCOMPARE(pathOf(tree(form)->currentItem()), selected);
+        if (!subtopic.isEmpty()) {
+            checkConsistent(form, "after renaming");
+            const QString page = message.isEmpty() ? text : subtopic;
+            QCOMPARE(storedPage(s.ws, page).contains("Yazdim "), message.isEmpty());
+            QCOMPARE(form.Table1->state(),
+                     message.isEmpty() ? data::TableState::Browse : data::TableState::Edit);
+        }
     }
 
     // With no page in the book there is nothing to edit: the editor is

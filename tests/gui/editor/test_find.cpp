@@ -370,14 +370,16 @@ private Q_SLOTS:
         QCOMPARE(s.editor()->toPlainText(), before);
     }
 
-    // A read-only page is searched but not changed.
+    // A page made read-only while the Replace dialog is open is searched
+    // but not changed; while the book is read-only the command is off.
     void readOnlyPageIsNotReplaced() {
         Scene s;
-        s.form->SetReadOnly(true);
         const QString before = s.editor()->toPlainText();
         s.caretAt(0);
         s.key(Qt::Key_D, Qt::ControlModifier);
         QWidget* dialog = s.replaceDialog();
+        s.form->SetReadOnly(true);
+        QVERIFY(!s.form->findChild<QAction*>("BulDegistir1")->isEnabled());
         retype(child<QLineEdit>(dialog, "FindText"), "kitap");
         retype(child<QLineEdit>(dialog, "ReplaceText"), "defter");
         click(dialog, "ReplaceBtn");

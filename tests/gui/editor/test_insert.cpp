@@ -452,11 +452,25 @@ private Q_SLOTS:
         QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
     }
 
-    // A page that cannot be changed refuses both commands before anything
-    // else happens.
-    void readOnlyPageRefusesInserting() {
+    // With the book read-only the insert commands are off; with no page
+    // chosen (a topic selected) they refuse before anything else happens.
+    void readOnlyBookOffersNoInserting() {
         Scene s;
         s.form->SetReadOnly(true);
+        for (const char* name : {"MetinEkle1", "Resim1", "Obje1"})
+            QVERIFY2(!s.form->findChild<QAction*>(name)->isEnabled(), name);
+        s.form->SetReadOnly(false);
+        for (const char* name : {"MetinEkle1", "Resim1", "Obje1"})
+            QVERIFY2(s.form->findChild<QAction*>(name)->isEnabled(), name);
+    }
+
+    void noPageChosenRefusesInserting() {
+        Scene s;
+        QTreeWidgetItem* topic = node(*s.form, "Giriş", "Başlarken")->parent();
+        QTest::mouseClick(s.form->TreeView1->viewport(), Qt::LeftButton, {},
+                          s.form->TreeView1->visualItemRect(topic).center());
+        QCOMPARE(s.form->TreeView1->currentItem(), topic);
+        const QString before = s.form->Yazi->toHtml();
         writeFile(s.path("a.txt"), "metin");
         writeFile(s.path("a.jpg"), imageBytes("JPEG"));
         platform::setNextFileName(s.path("a.txt"));
@@ -466,7 +480,8 @@ private Q_SLOTS:
         QCOMPARE(platform::shownMessages().size(), 2);
         for (const platform::ShownMessage& m : platform::shownMessages())
             QVERIFY(m.text.startsWith(QStringLiteral("Bu sayfa değiştirilemez")));
-        QVERIFY(s.form->Yazi->toPlainText().startsWith("eski kalın metin"));
+        QCOMPARE(s.form->Yazi->toHtml(), before);
+        QVERIFY(s.stored("Başlarken").contains("eski"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
         QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
     }

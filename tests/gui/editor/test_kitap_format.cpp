@@ -616,14 +616,16 @@ private Q_SLOTS:
         QCOMPARE(s.state(), data::TableState::Edit);
     }
 
-    // A read-only page takes no formatting and no undo.
+    // A read-only page takes no formatting and no undo: the buttons are off.
     void readOnlyTakesNoFormat() {
         Scene s;
         s.form->SetReadOnly(true);
         s.home();
         s.key(Qt::Key_Right, Qt::ShiftModifier, 3);
-        for (const char* name : {"BtnKalin", "BtnUst", "BtnMadde", "BtnOrta"})
+        for (const char* name : {"BtnKalin", "BtnUst", "BtnMadde", "BtnOrta"}) {
+            QVERIFY2(!s.button(name)->isEnabled(), name);
             s.click(name);
+        }
         QCOMPARE(s.formatAt(0).fontWeight(), int(QFont::Normal));
         QCOMPARE(s.formatAt(0).verticalAlignment(), QTextCharFormat::AlignNormal);
         QVERIFY(!s.editor()->document()->firstBlock().textList());

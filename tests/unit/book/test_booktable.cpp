@@ -390,6 +390,60 @@ private Q_SLOTS:
         QCOMPARE(table.recordCount(), 3);
     }
 
+    // A topic is renamed on every page of it at once; the current record
+    // stays, and its next post is checked against the new topic.
+    void renamingATopic() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        openBook(table, ws);
+        table.next(); // Giriş/Kurulum
+        table.edit();
+        table.setFieldValue("Aciklama", QByteArray("bekleyen"));
+        EventLog log(&table);
+        table.renameTopic("Giriş", "Başlangıç");
+        // The pending page was stored first, as a move stores it.
+        QCOMPARE(log.names, QStringList{"afterPost"});
+        QCOMPARE(table.state(), data::TableState::Browse);
+        QCOMPARE(table.recNo(), 2);
+        QCOMPARE(table.fieldText("Konu"), QStringLiteral("Başlangıç"));
+        QCOMPARE(table.find("Başlangıç", "Başlarken"), data::Bookmark(1));
+        QCOMPARE(table.find("Giriş", "Başlarken"), data::Bookmark(0));
+        table.edit();
+        table.setFieldValue("Aciklama", QByteArray("sonra"));
+        table.post();
+
+        data::BookTable fresh;
+        openBook(fresh, ws);
+        QCOMPARE(walkedNames(fresh),
+                 (QStringList{"1|Başlangıç|Başlarken", "2|Başlangıç|Kurulum", "3|Biçim|Kalın"}));
+        fresh.gotoBookmark(2);
+        QCOMPARE(fresh.fieldValue("Aciklama").toByteArray(), QByteArray("sonra"));
+    }
+
+    // A page of the topic changed by another program since it was read
+    // stops the whole rename: no page is renamed.
+    void renamingATopicChangedElsewhereChangesNothing_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("subtopic renamed")
+            << "UPDATE Sarmalkent SET Altkonu = 'Kuruluş' WHERE rowid = 2";
+        QTest::newRow("page removed") << "DELETE FROM Sarmalkent WHERE rowid = 2";
+    }
+    void renamingATopicChangedElsewhereChangesNothing() {
+        QFETCH(QString, change);
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::BookTable table;
+        openBook(table, ws);
+        execOnBook(ws, {change});
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.renameTopic("Giriş", "Başlangıç"));
+        QCOMPARE(table.fieldText("Konu"), QStringLiteral("Giriş"));
+        QCOMPARE(table.find("Başlangıç", "Başlarken"), data::Bookmark(0));
+        data::BookTable fresh;
+        openBook(fresh, ws);
+        QVERIFY(!walkedNames(fresh).join(' ').contains("Başlangıç"));
+    }
+
     // Books converted by other tools may keep pages (and names) as TEXT in the
     // Windows code page, which is not valid UTF-8. Such a row is still the
     // row that was read: it can be stored and deleted, its bytes reach the
