@@ -8,13 +8,16 @@
 #include "data/booklayout.h"
 #include "import/jetheader.h"
 #include "platform/profile.h"
+#include "platform/wipe.h"
+
+#include <QScopeGuard>
 
 namespace {
 
 // The book's password, as openBook() reads it.
 QString bookPassword() {
-    return platform::getPrivateProfileString(QStringLiteral("Veritabani"),
-                                             QStringLiteral("Sifre"), QString(), IniFileName());
+    return platform::getPrivateProfileString(QStringLiteral("Veritabani"), QStringLiteral("Sifre"),
+                                             QString(), IniFileName());
 }
 
 } // namespace
@@ -23,7 +26,9 @@ void TForm1::openBookEarly() {
     // An old (Jet) book is first offered for conversion by openBook().
     if (import::jetKind(BookFileName()) != import::JetKind::NotJet)
         return;
-    data::BookTable::openEarly(BookFileName(), bookPassword());
+    QString password = bookPassword();
+    data::BookTable::openEarly(BookFileName(), password);
+    platform::wipe(password);
 }
 
 void TForm1::beginOpenBook() {
@@ -39,6 +44,9 @@ void TForm1::beginOpenBook() {
 }
 
 void TForm1::startLayoutUpgrade() {
+    // The upgrade is the last use of the window's copy of the password: the
+    // table keeps its own, and the upgrade's worker takes one as it starts.
+    const auto wipePassword = qScopeGuard([this] { platform::wipe(m_bookPassword); });
     // A book opened read-only (or not open) is left exactly as it is.
     if (!Table1->active() || !Table1->canModify() || m_layoutUpgrade)
         return;

@@ -1,6 +1,7 @@
 #include "data/booklayout.h"
 
 #include "platform/error.h"
+#include "platform/wipe.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -69,6 +70,8 @@ struct BookUpgrade::Work {
     std::thread thread;
     QTimer* timer = nullptr;
 
+    ~Work() { platform::wipe(password); }
+
     static int onProgress(void* self) {
         auto* work = static_cast<Work*>(self);
         work->reports.fetch_add(1, std::memory_order_relaxed);
@@ -77,9 +80,13 @@ struct BookUpgrade::Work {
 
     void run() {
         SqliteDb db;
-        if (db.open(fileName) != SQLITE_OK)
-            throw platform::Error(db.lastError());
+        const int opened = db.open(fileName);
+        if (opened != SQLITE_OK)
+            throw platform::Error(
+                describeEngineError(opened, QString::fromUtf8(sqlite3_errstr(opened))));
         db.key(password);
+        // The connection keeps what it needs of the password.
+        platform::wipe(password);
         if (db.isReadOnly())
             return;
         sqlite3_busy_timeout(db.handle(), 5000);

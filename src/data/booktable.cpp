@@ -4,13 +4,17 @@
 #include "data/datasource.h"
 #include "data/readahead.h"
 #include "platform/error.h"
+#include "platform/wipe.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -29,31 +33,38 @@ QString displayPath(const QString& fileName) {
     return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
 }
 
-// While alive, the pages an update frees are not zeroed unless that costs
-// no extra writing (the engine's "fast" secure delete). Zeroing them would
-// have every post journal and rewrite the page's old text in full: three
-// times the writing of the new text. The file is encrypted, so the old text
-// stays readable only with the book's password, until its space is reused.
-// Removing a page still wipes it.
-class FastSecureDelete {
-public:
-    explicit FastSecureDelete(SqliteDb& db) : m_db(db) {
-        SqliteStatement mode(db, "PRAGMA secure_delete");
-        m_previous = mode.step() ? int(mode.columnInt64(0)) : 0;
-        if (m_previous == 1)
-            db.exec("PRAGMA secure_delete = FAST");
+// A page's RTF never holds a zero byte outside the raw data of a \bin
+// control word. Zeros elsewhere are a piece of the file that the engine
+// gave back as zeros: a page of zeros where the row's last piece should be,
+// or a piece whose seal failed.
+bool holdsStrayZeros(const SqliteValue& value) {
+    if (value.type != SqliteValue::Text && value.type != SqliteValue::Blob)
+        return false;
+    const char* p = value.bytes.constData();
+    const char* const end = p + value.bytes.size();
+    // Most pages hold no zero at all: found at memchr's speed.
+    if (!std::memchr(p, 0, size_t(end - p)))
+        return false;
+    while (p < end) {
+        if (*p == 0)
+            return true;
+        if (*p != '\\' || end - p < 5 || std::memcmp(p + 1, "bin", 3) != 0 ||
+            !std::isdigit(static_cast<unsigned char>(p[4]))) {
+            ++p;
+            continue;
+        }
+        p += 4;
+        qint64 length = 0;
+        while (p < end && std::isdigit(static_cast<unsigned char>(*p)) && length < end - p)
+            length = length * 10 + (*p++ - '0');
+        while (p < end && std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p < end && *p == ' ')
+            ++p;
+        p += std::min<qint64>(length, end - p);
     }
-    ~FastSecureDelete() {
-        if (m_previous == 1)
-            sqlite3_exec(m_db.handle(), "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
-    }
-    FastSecureDelete(const FastSecureDelete&) = delete;
-    FastSecureDelete& operator=(const FastSecureDelete&) = delete;
-
-private:
-    SqliteDb& m_db;
-    int m_previous = 0;
-};
+    return false;
+}
 
 // Rows as the engine gives them: rowids and the UTF-8 bytes of both names.
 struct RawNames {
@@ -217,6 +228,7 @@ struct BookTable::Opening {
     ~Opening() {
         if (thread.joinable())
             thread.join();
+        platform::wipe(password);
     }
 };
 
@@ -227,6 +239,12 @@ BookTable::~BookTable() {
         m_opening->thread.join();
     for (DataSource* source : std::as_const(m_sources))
         source->m_table = nullptr;
+    platform::wipe(m_password);
+}
+
+void BookTable::setPassword(const QString& password) {
+    platform::wipe(m_password);
+    m_password = password;
 }
 
 void BookTable::attach(DataSource* source) {
@@ -299,6 +317,10 @@ void BookTable::readBook(const QString& fileName, const QByteArray& password, Sq
         }
         // A post that returned must be on disk, whatever happens next.
         db.exec("PRAGMA synchronous = FULL");
+        // What a post or a delete replaces is overwritten with zeros in the
+        // file (old names and text in freed pages and in the free space of
+        // the pages kept), whatever the engine was built to do by default.
+        db.exec("PRAGMA secure_delete = ON");
         Records& records = result.records;
         records.clear();
         const qint64 expected = reserveForNames(db, fileName, records);
@@ -455,7 +477,9 @@ std::unique_ptr<BookTable::Opening>& BookTable::earlyOpening() {
 
 void BookTable::openEarly(const QString& fileName, const QString& password) {
     dropEarly();
-    earlyOpening() = startOpening(fileName, password.toUtf8());
+    QByteArray utf8 = password.toUtf8();
+    earlyOpening() = startOpening(fileName, utf8);
+    platform::wipe(utf8);
 }
 
 void BookTable::dropEarly() {
@@ -465,28 +489,32 @@ void BookTable::dropEarly() {
 void BookTable::openInBackground() {
     if (active() || m_opening)
         return;
+    QByteArray password = m_password.toUtf8();
+    const auto wipePassword = qScopeGuard([&] { platform::wipe(password); });
     std::unique_ptr<Opening>& early = earlyOpening();
-    if (early && early->fileName == m_fileName && early->password == m_password.toUtf8()) {
+    if (early && early->fileName == m_fileName && early->password == password) {
         m_opening = std::move(early);
         return;
     }
     dropEarly();
-    m_opening = startOpening(m_fileName, m_password.toUtf8());
+    m_opening = startOpening(m_fileName, password);
 }
 
 void BookTable::open() {
     if (active())
         return;
     std::unique_ptr<Opening> opening = std::move(m_opening);
+    QByteArray password = m_password.toUtf8();
+    const auto wipePassword = qScopeGuard([&] { platform::wipe(password); });
     if (opening) {
         opening->thread.join();
-        if (opening->fileName != m_fileName || opening->password != m_password.toUtf8())
+        if (opening->fileName != m_fileName || opening->password != password)
             opening.reset();
     }
     if (!opening) {
         opening = std::make_unique<Opening>();
         try {
-            readBook(m_fileName, m_password.toUtf8(), opening->db, opening->result);
+            readBook(m_fileName, password, opening->db, opening->result);
         } catch (...) {
             opening->error = std::current_exception();
         }
@@ -667,25 +695,43 @@ void BookTable::ensureLoaded() const {
     // else wrote since: it is as read, and a page of megabytes is not read
     // and decrypted again.
     if (entry.rowid != m_originalRowid || version < 0 || version != m_originalVersion) {
-        m_originalVersion = version;
-        m_originalRowid = entry.rowid;
+        // Until the row is read whole and sound, nothing of it counts as read:
+        // a failed read is tried again next time, and never shown.
+        m_originalRowid = 0;
         SqliteStatement row(db, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?");
         row.bind(1, entry.rowid);
-        if (row.step()) {
+        bool found = false;
+        try {
+            found = row.step();
+        } catch (const platform::Error& error) {
+            throw platform::Error(unreadablePage(entry, error.text()));
+        }
+        if (found) {
+            const SqliteValue page = row.columnStored(Aciklama);
+            if (holdsStrayZeros(page))
+                throw platform::Error(unreadablePage(
+                    entry, damagedBookText(QStringLiteral("sayfanın içinde boş bölüm var"))));
             for (int f = 0; f < FieldCount; ++f)
-                m_original[f] = row.columnStored(f);
+                m_original[f] = f == Aciklama ? page : row.columnStored(f);
+            m_originalVersion = version;
+            m_originalRowid = entry.rowid;
         } else {
             // Removed by another program: show what we knew; a post or delete
             // will report the conflict.
             m_original[Konu] = SqliteValue::of(entry.konu);
             m_original[Altkonu] = SqliteValue::of(entry.altkonu);
             m_original[Aciklama] = SqliteValue();
-            m_originalRowid = 0;
+            m_originalVersion = version;
         }
     }
     for (int f = 0; f < FieldCount; ++f)
         m_buffer[f] = shown(f, m_original[f]);
     m_loaded = true;
+}
+
+// The error for a page that could not be read: which page, and why.
+QString BookTable::unreadablePage(const Entry& entry, const QString& why) {
+    return QStringLiteral("\"%1 / %2\" sayfası okunamadı: %3").arg(entry.konu, entry.altkonu, why);
 }
 
 // A page reaches the editor as the bytes stored, also when it was stored as
@@ -819,7 +865,6 @@ void BookTable::post() {
             insert.step();
             inserted = m_db.lastInsertRowId();
         } else {
-            const FastSecureDelete fast(m_db);
             // Nobody else wrote to the file since the record was read: it is
             // as read, and its text (megabytes, maybe) need not be compared.
             // Otherwise the row must still hold exactly what was read: same

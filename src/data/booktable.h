@@ -39,7 +39,9 @@ public:
     // The database file (resolved against the current folder) and its password.
     void setFileName(const QString& fileName) { m_fileName = fileName; }
     QString fileName() const { return m_fileName; }
-    void setPassword(const QString& password) { m_password = password; }
+    // The table keeps the password to open the book again; it is wiped when
+    // replaced and when the table goes.
+    void setPassword(const QString& password);
 
     void open();
     // Starts opening the book (checks, key derivation, reading the names) on
@@ -168,6 +170,7 @@ private:
     void notifyFieldChanged(int field);
     static int fieldIndex(const QString& name);
     static QVariant shown(int field, const SqliteValue& value);
+    static QString unreadablePage(const Entry& entry, const QString& why);
     [[noreturn]] void raiseConflict() const;
     qint64 dataVersion() const;
 

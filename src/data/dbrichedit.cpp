@@ -38,10 +38,22 @@ void DBRichEdit::setReadOnly(bool readOnly) {
 }
 
 void DBRichEdit::applyReadOnly() {
-    QTextEdit::setReadOnly(m_readOnly || !m_link.canModify());
+    QTextEdit::setReadOnly(m_readOnly || m_unreadable || !m_link.canModify());
+}
+
+void DBRichEdit::showEmptyPage() {
+    // An empty page, in the editor's default format for a page.
+    m_loading = true;
+    rtf::read(QByteArray(), document());
+    document()->clearUndoRedoStacks();
+    m_loading = false;
+    m_dirty = false;
+    m_loadedBookmark = 0;
+    m_loadedBytes.clear();
 }
 
 void DBRichEdit::loadField() {
+    m_unreadable = false;
     applyReadOnly();
     // The table is switching to editing because of this editor's own change
     // (an empty book inserts its first page): keep what was just typed.
@@ -50,19 +62,26 @@ void DBRichEdit::loadField() {
         return;
     }
     if (!m_link.active()) {
-        // No page: an empty one, in the editor's default format for a page.
-        m_loading = true;
-        rtf::read(QByteArray(), document());
-        document()->clearUndoRedoStacks();
-        m_loading = false;
-        m_dirty = false;
-        m_loadedBookmark = 0;
-        m_loadedBytes.clear();
+        showEmptyPage();
         return;
     }
     BookTable* table = m_link.dataSource()->dataSet();
     const Bookmark bookmark = table->bookmark();
-    const QByteArray bytes = m_link.fieldValue().toByteArray();
+    QByteArray bytes;
+    try {
+        bytes = m_link.fieldValue().toByteArray();
+    } catch (const platform::Error& error) {
+        // A page that cannot be read (a damaged book) shows nothing of
+        // itself and of the page before, and takes no typing that would
+        // store something in its place. The error is reported here, so that
+        // whatever made the record current (a choice in the tree, the first
+        // fill) goes on to its end.
+        showEmptyPage();
+        m_unreadable = true;
+        applyReadOnly();
+        platform::reportError(error.text());
+        return;
+    }
     // The page shown is already this record's stored content (for instance
     // right after a post): keep the caret and the undo history.
     if (!m_dirty && bookmark == m_loadedBookmark && bytes == m_loadedBytes)

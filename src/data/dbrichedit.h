@@ -38,12 +38,15 @@ private:
     void watchDocument();
     void contentChanged();
     void applyReadOnly();
+    void showEmptyPage();
 
     DataLink m_link{QStringLiteral("Aciklama")};
     bool m_readOnly = false;
     bool m_loading = false;
     bool m_dirty = false;
     bool m_enteringEdit = false;
+    // The record's page could not be read: nothing is shown, nothing typed.
+    bool m_unreadable = false;
     Bookmark m_loadedBookmark = 0;
     QByteArray m_loadedBytes;
 };

@@ -9,6 +9,7 @@
 #include <sodium.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -76,6 +77,25 @@ struct Context {
     hmac_sha1_ctx mac;
 };
 
+thread_local PageDamage damage;
+
+// The engine checks a page's seal by having the HMAC of the page's content
+// computed into its output buffer and comparing it with the seal stored
+// right after the content; a page being sealed gets its HMAC written in
+// that very place. So a computation whose output is not where the seal is
+// stored is a check, and the seal it is checked against is known.
+void noteFailedCheck(const unsigned char* in, int inSize, const unsigned char* in2, int in2Size,
+                     const unsigned char* out) {
+    const unsigned char* stored = in + inSize;
+    if (out == stored || std::memcmp(out, stored, MacBytes) == 0)
+        return;
+    ++damage.count;
+    damage.lastPage = 0;
+    // The page number is hashed after the content, least significant byte first.
+    for (int i = std::min(in2Size, 4) - 1; in2 && i >= 0; --i)
+        damage.lastPage = (damage.lastPage << 8) | in2[i];
+}
+
 Context* asContext(void* ctx) {
     return static_cast<Context*>(ctx);
 }
@@ -120,6 +140,7 @@ int hmac(void* ctx, unsigned char* key, int keySize, unsigned char* in, int inSi
         hmac_sha1_update(&c->mac, size_t(in2Size), in2);
     // Finishing also sets the state back to the key's start for the next page.
     hmac_sha1_digest(&c->mac, MacBytes, out);
+    noteFailedCheck(in, inSize, in2, in2Size, out);
     return SQLITE_OK;
 }
 
@@ -307,6 +328,10 @@ bool usePageCipher(bool ours) {
     if (!installPageCipher())
         return false;
     return registerSet(ours);
+}
+
+PageDamage pageDamage() {
+    return damage;
 }
 
 } // namespace data

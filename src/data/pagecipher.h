@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace data {
 
 // The book file's pages are each enciphered with AES-256-CBC and sealed
@@ -22,5 +24,18 @@ bool installPageCipher();
 // engine's own set (false). Only with the release installPageCipher()
 // knows; returns false otherwise.
 bool usePageCipher(bool ours);
+
+// Pages whose seal did not verify, as this thread met them while reading
+// through our cipher: a changed byte, a page cut short, a page of zeros
+// inside the file. The engine zeroes such a page and, for a page of zeros,
+// goes on as if nothing happened; a statement that met one must not be
+// trusted. A connection is used by one thread at a time, so the count taken
+// before and after a statement tells whether that statement met one.
+struct PageDamage {
+    quint64 count = 0;
+    // The file's page number of the last one met, 1 for the first page.
+    quint32 lastPage = 0;
+};
+PageDamage pageDamage();
 
 } // namespace data

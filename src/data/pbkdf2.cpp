@@ -65,11 +65,13 @@ void pbkdf2HmacSha1(QByteArrayView password, QByteArrayView salt, unsigned round
         sha1_init(&ctx);
         sha1_update(&ctx, size_t(password.size()), pw);
         sha1_digest(&ctx, DigestBytes, key);
+        // The context's buffer still holds the password's last bytes.
+        sodium_memzero(&ctx, sizeof ctx);
     } else if (!password.isEmpty()) {
         std::memcpy(key, pw, size_t(password.size()));
     }
-    const State inner = keyedState(key, 0x36);
-    const State outer = keyedState(key, 0x5c);
+    State inner = keyedState(key, 0x36);
+    State outer = keyedState(key, 0x5c);
     hmac_sha1_ctx first;
     hmac_sha1_set_key(&first, size_t(password.size()), pw);
 
@@ -78,6 +80,7 @@ void pbkdf2HmacSha1(QByteArrayView password, QByteArrayView salt, unsigned round
     padDigestBlock(innerBlock);
     padDigestBlock(outerBlock);
     uint8_t sum[DigestBytes];
+    State state{};
     for (uint32_t index = 1; length > 0; ++index) {
         // The first round hashes the salt and the block's number.
         const uint8_t number[4] = {uint8_t(index >> 24), uint8_t(index >> 16), uint8_t(index >> 8),
@@ -89,7 +92,7 @@ void pbkdf2HmacSha1(QByteArrayView password, QByteArrayView salt, unsigned round
         std::memcpy(sum, innerBlock, DigestBytes);
         // Every further round hashes the round before's digest.
         for (unsigned round = 1; round < rounds; ++round) {
-            State state = inner;
+            state = inner;
             nettle_sha1_compress(state.h, innerBlock);
             putBigEndian(state, outerBlock);
             state = outer;
@@ -108,6 +111,11 @@ void pbkdf2HmacSha1(QByteArrayView password, QByteArrayView salt, unsigned round
     sodium_memzero(outerBlock, sizeof outerBlock);
     sodium_memzero(sum, sizeof sum);
     sodium_memzero(&first, sizeof first);
+    // The keyed states stand for the password: with them anyone can
+    // compute the key as well as with the password itself.
+    sodium_memzero(&inner, sizeof inner);
+    sodium_memzero(&outer, sizeof outer);
+    sodium_memzero(&state, sizeof state);
 }
 
 } // namespace data

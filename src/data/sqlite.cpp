@@ -10,14 +10,42 @@ namespace data {
 
 namespace {
 
-// The engine's error in the user's words; the engine's own text stays in
-// brackets for whoever has to look further.
+// Whether our cipher met a page whose seal failed while it was alive. The
+// engine zeroes such a page and may still hand back a row made of it, or
+// take a page of zeros for the end of the file and report nothing at all.
+class DamageWatch {
+public:
+    bool met() const { return pageDamage().count != m_before.count; }
+    quint32 page() const { return pageDamage().lastPage; }
+
+private:
+    PageDamage m_before = pageDamage();
+};
+
+// What a call that failed, or met damage, is reported as. A wrong key fails
+// every page's seal: that is no damage, and the engine's code says what it is.
+QString failureText(const DamageWatch& watch, int code, const QString& engineText) {
+    if (watch.met() && (code & 0xff) != SQLITE_NOTADB)
+        return damagedPageText(watch.page());
+    return describeEngineError(code, engineText);
+}
+
+} // namespace
+
+QString damagedBookText(const QString& detail) {
+    return QStringLiteral("Kitap dosyası bozuk; bir bölümü okunamadı ya da yazılamadı (%1).")
+        .arg(detail);
+}
+
+QString damagedPageText(quint32 page) {
+    return damagedBookText(QStringLiteral("dosyanın %1. sayfası doğrulanamadı").arg(page));
+}
+
 QString describeEngineError(int code, const QString& engineText) {
     switch (code & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return QStringLiteral("Kitap dosyası bozuk; bir bölümü okunamadı ya da yazılamadı (%1).")
-            .arg(engineText);
+        return damagedBookText(engineText);
     case SQLITE_FULL:
         return QStringLiteral("Diskte yer kalmadı; değişiklik kaydedilmedi (%1).").arg(engineText);
     case SQLITE_BUSY:
@@ -30,12 +58,30 @@ QString describeEngineError(int code, const QString& engineText) {
             .arg(engineText);
     case SQLITE_IOERR:
         return QStringLiteral("Kitap dosyası okunamadı ya da yazılamadı (%1).").arg(engineText);
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("Kitap dosyası açılamadı (%1).").arg(engineText);
+    case SQLITE_NOMEM:
+        return QStringLiteral("Bellek yetmedi; işlem yapılamadı (%1).").arg(engineText);
+    case SQLITE_TOOBIG:
+        return QStringLiteral("Sayfa, kitap dosyasına sığamayacak kadar büyük; kaydedilmedi (%1).")
+            .arg(engineText);
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+        return QStringLiteral("Kitap dosyası bu değişikliği kabul etmedi (%1).").arg(engineText);
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT:
+        return QStringLiteral("İşlem yarıda kesildi; değişiklik kaydedilmedi (%1).")
+            .arg(engineText);
+    case SQLITE_PROTOCOL:
+    case SQLITE_SCHEMA:
+        return QStringLiteral("Kitap dosyası o sırada değişti; işlem yapılamadı (%1).")
+            .arg(engineText);
     default:
-        return engineText;
+        return QStringLiteral("Kitap dosyasında bir işlem yapılamadı (%1).").arg(engineText);
     }
 }
-
-} // namespace
 
 SqliteDb::~SqliteDb() {
     close();
@@ -58,6 +104,10 @@ int SqliteDb::open(const QString& fileName) {
     return rc;
 }
 
+QString SqliteDb::errorText() const {
+    return describeEngineError(lastErrorCode(), lastError());
+}
+
 void SqliteDb::key(const QByteArray& password) {
     if (password.isEmpty())
         return;
@@ -68,7 +118,7 @@ void SqliteDb::key(const QByteArray& password) {
         return;
     }
     if (sqlite3_key(m_db, password.constData(), int(password.size())) != SQLITE_OK)
-        throw platform::Error(lastError());
+        throw platform::Error(errorText());
 }
 
 void SqliteDb::keyLike(const SqliteDb& keyed, const QByteArray& password) {
@@ -81,7 +131,7 @@ void SqliteDb::keyLike(const SqliteDb& keyed, const QByteArray& password) {
 
 void SqliteDb::applyKey(const BookKey& key) {
     if (sqlite3_key(m_db, key.text(), key.size()) != SQLITE_OK)
-        throw platform::Error(lastError());
+        throw platform::Error(errorText());
     m_key = key;
 }
 
@@ -109,10 +159,11 @@ bool SqliteDb::isReadOnly() const {
 
 void SqliteDb::exec(const char* sql) {
     char* message = nullptr;
+    const DamageWatch watch;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK && !watch.met())
         return;
-    const QString text = describeEngineError(rc, QString::fromUtf8(message ? message : ""));
+    const QString text = failureText(watch, rc, QString::fromUtf8(message ? message : ""));
     sqlite3_free(message);
     throw platform::Error(text);
 }
@@ -134,8 +185,15 @@ qint64 SqliteDb::lastInsertRowId() const {
 }
 
 SqliteStatement::SqliteStatement(SqliteDb& db, const char* sql) : m_db(db) {
-    if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-        throw platform::Error(db.lastError());
+    const DamageWatch watch;
+    const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr);
+    if (rc == SQLITE_OK && !watch.met())
+        return;
+    const QString text = failureText(watch, rc, db.lastError());
+    // No destructor runs for a constructor that throws.
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    throw platform::Error(text);
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -174,16 +232,17 @@ void SqliteStatement::bind(int index, const SqliteValue& value) {
     }
     }
     if (rc != SQLITE_OK)
-        throw platform::Error(m_db.lastError());
+        throw platform::Error(m_db.errorText());
 }
 
 bool SqliteStatement::step() {
+    const DamageWatch watch;
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW && !watch.met())
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE && !watch.met())
         return false;
-    const QString text = describeEngineError(m_db.lastErrorCode(), m_db.lastError());
+    const QString text = failureText(watch, m_db.lastErrorCode(), m_db.lastError());
     sqlite3_reset(m_stmt);
     throw platform::Error(text);
 }

@@ -30,8 +30,18 @@ struct SqliteValue {
     QVariant toVariant() const;
 };
 
+// The engine's error in the user's words; the engine's own text stays in
+// brackets for whoever has to look further.
+QString describeEngineError(int code, const QString& engineText);
+// The book file is damaged; detail says where or how.
+QString damagedBookText(const QString& detail);
+// A page of the file (1 for the first) failed its seal.
+QString damagedPageText(quint32 page);
+
 // A thin RAII layer over one SQLCipher connection and its statements.
-// Every failure raises platform::Error with the engine's message.
+// Every failure raises platform::Error with the engine's message in Turkish
+// words. A statement that met a page whose seal failed raises the damaged
+// book's error, even when the engine handed back a row.
 class SqliteDb {
 public:
     SqliteDb() = default;
@@ -58,6 +68,8 @@ public:
     void exec(const char* sql);
     QString lastError() const;
     int lastErrorCode() const;
+    // The last error as describeEngineError() words it.
+    QString errorText() const;
     int changes() const;
     qint64 lastInsertRowId() const;
     sqlite3* handle() const { return m_db; }

@@ -2,10 +2,17 @@
 
 #include "app/inifile.h"
 #include "app/passwordstore.h"
+#include "data/bookkey.h"
 #include "data/bookwriter.h"
+#include "data/sqlite.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
+
+#include <cstring>
 
 namespace testsupport {
 
@@ -23,6 +30,85 @@ QByteArray rtfPage(const QString& text) {
     return "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset162 Arial;}}"
            "\\viewkind4\\uc1\\pard\\f0\\fs20 " +
            body + "\\par\n}";
+}
+
+QList<QByteArray> decipheredPages(const QString& fileName, const QString& password) {
+    const data::BookKey key = data::BookKey::forFile(fileName, password.toUtf8());
+    if (key.isEmpty())
+        return {};
+    // The key's text is x'<64 hex digits>'.
+    const QByteArray raw = QByteArray::fromHex(QByteArray(key.text() + 2, key.size() - 3));
+    aes256_ctx aes;
+    aes256_set_decrypt_key(&aes, reinterpret_cast<const uint8_t*>(raw.constData()));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = file.readAll();
+    QList<QByteArray> pages;
+    constexpr int content = BookPageBytes - BookPageReserve;
+    for (qsizetype at = 0; at + BookPageBytes <= all.size(); at += BookPageBytes) {
+        const int skip = at == 0 ? data::BookKey::SaltBytes : 0;
+        const auto* page = reinterpret_cast<const uint8_t*>(all.constData() + at);
+        uint8_t iv[AES_BLOCK_SIZE];
+        std::memcpy(iv, page + content, sizeof iv);
+        QByteArray plain(content - skip, '\0');
+        cbc_decrypt(&aes, reinterpret_cast<nettle_cipher_func*>(aes256_decrypt), AES_BLOCK_SIZE, iv,
+                    size_t(plain.size()), reinterpret_cast<uint8_t*>(plain.data()), page + skip);
+        pages << plain;
+    }
+    return pages;
+}
+
+QByteArray bigPageTail() {
+    return QByteArray(300, 'Z');
+}
+
+QByteArray bigPage() {
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QChar(u'a' + i % 26);
+    QByteArray page = rtfPage(text);
+    page.insert(page.lastIndexOf("\\par"), bigPageTail());
+    return page;
+}
+
+qint64 appendPage(const QString& fileName, const QString& password, const Page& page,
+                  qint64 rowid) {
+    data::SqliteDb db;
+    if (db.open(fileName) != 0)
+        return 0;
+    db.key(password.toUtf8());
+    data::SqliteStatement insert(
+        db, "INSERT INTO Sarmalkent (rowid, Konu, Altkonu, Aciklama) VALUES (?, ?, ?, ?)");
+    insert.bind(1, rowid > 0 ? QVariant(rowid) : QVariant());
+    insert.bind(2, page.konu);
+    insert.bind(3, page.altkonu);
+    insert.bind(4, page.aciklama);
+    insert.step();
+    return db.lastInsertRowId();
+}
+
+void damageLastPage(const QString& fileName, Damage damage) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    const qint64 last = file.size() - BookPageBytes;
+    switch (damage) {
+    case Damage::ChangedByte: {
+        file.seek(last + 100);
+        const char byte = file.read(1).at(0);
+        file.seek(last + 100);
+        file.write(QByteArray(1, char(byte ^ 0x04)));
+        break;
+    }
+    case Damage::CutShort:
+        file.resize(last + BookPageBytes / 2);
+        break;
+    case Damage::Zeroed:
+        file.seek(last);
+        file.write(QByteArray(BookPageBytes, '\0'));
+        break;
+    }
 }
 
 void makeBook(const QString& fileName, const QString& password, const QList<Page>& pages) {

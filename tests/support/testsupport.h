@@ -28,6 +28,28 @@ QByteArray rtfPage(const QString& text);
 // Writes a book file with the pages (encrypted when password is not empty).
 void makeBook(const QString& fileName, const QString& password, const QList<Page>& pages);
 
+// The pages of an encrypted book file as the engine sees them once
+// deciphered with the book's key (the first page without its salt), in file
+// order. Their seals are not checked: a damaged page comes out as noise.
+QList<QByteArray> decipheredPages(const QString& fileName, const QString& password);
+// The book file's page size and the bytes each page keeps for its IV and seal.
+constexpr int BookPageBytes = 1024;
+constexpr int BookPageReserve = 48;
+
+// A page longer than several file pages, ending in bigPageTail().
+QByteArray bigPage();
+QByteArray bigPageTail();
+// Adds a page to a book and returns its bookmark: with the rowid given, or
+// else at the end. Added after the book was made, a big page's pieces are
+// the last pages of the file, the piece holding its end the very last.
+qint64 appendPage(const QString& fileName, const QString& password, const Page& page,
+                  qint64 rowid = 0);
+
+// Damage done to a book file outside the program, to its last page: one
+// byte changed, the file cut short inside the page, or the page zeroed.
+enum class Damage { ChangedByte, CutShort, Zeroed };
+void damageLastPage(const QString& fileName, Damage damage);
+
 // Limits the size of files this process may write, so that a write fails
 // even for root; restores the limit when it goes out of scope.
 struct FileSizeLimit {

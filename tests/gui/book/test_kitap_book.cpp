@@ -14,6 +14,7 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QToolButton>
 
@@ -389,6 +390,65 @@ private Q_SLOTS:
         platform::setNextAnswer(platform::mbYes);
         QVERIFY(form.close());
         QVERIFY(storedPage(ws, "Başlarken").contains("Sakla "));
+    }
+
+    // Choosing a page whose piece of the file is damaged reports it in the
+    // usual error box; the editor shows nothing of it (nor of the page
+    // before) and takes no typing, so nothing can be stored in its place.
+    // The counter follows the choice, and the other pages show as before.
+    void damagedPageShowsNothingAndStoresNothing() {
+        Workspace ws(password);
+        // Three pages: the big one added then fits beside them, and its
+        // pieces are the file's last pages.
+        ws.makeBook(fixturePages().mid(0, 3));
+        // Not the last record, on which the first fill ends: the last one
+        // gets a higher rowid first.
+        {
+            data::SqliteDb db;
+            QCOMPARE(db.open(ws.bookPath()), 0);
+            db.key(password.toUtf8());
+            db.exec("UPDATE Sarmalkent SET rowid = 10 WHERE rowid = 3");
+        }
+        testsupport::appendPage(ws.bookPath(), password, {"Ek", "Büyük", testsupport::bigPage()},
+                                5);
+        const QList<QByteArray> pages = testsupport::decipheredPages(ws.bookPath(), password);
+        QVERIFY(!pages.isEmpty() && pages.last().contains(testsupport::bigPageTail()));
+        testsupport::damageLastPage(ws.bookPath(), testsupport::Damage::Zeroed);
+        QFile file(ws.bookPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(editor(form)->toPlainText().contains("bir"));
+        QVERIFY(platform::shownMessages().isEmpty());
+        QTreeWidgetItem* damaged = node(form, "Ek", "Büyük");
+        QVERIFY(damaged);
+        damaged->parent()->setExpanded(true);
+        tree(form)->scrollToItem(damaged);
+        QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {},
+                          tree(form)->visualItemRect(damaged).center());
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QVERIFY2(platform::shownMessages().last().text.contains("Kitap dosyası bozuk"),
+                 qPrintable(platform::shownMessages().last().text));
+        QCOMPARE(editor(form)->toPlainText(), QString());
+        QVERIFY(editor(form)->QTextEdit::isReadOnly());
+        QCOMPARE(panel(form, 1), QStringLiteral("3"));
+
+        QTest::keyClicks(editor(form), "Yeni");
+        QCOMPARE(editor(form)->toPlainText(), QString());
+        QCOMPARE(form.Table1->state(), data::TableState::Browse);
+        form.UpdateActions();
+        QVERIFY(!form.DataSetPost1->isEnabled());
+
+        tree(form)->setCurrentItem(node(form, "Biçim", "Kalın"));
+        QVERIFY(editor(form)->toPlainText().contains("uc"));
+        QVERIFY(!editor(form)->QTextEdit::isReadOnly());
+        QVERIFY(form.close());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() == before, true);
     }
 
     void insertingShowsMinusOne() {

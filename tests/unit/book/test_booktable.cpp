@@ -444,6 +444,154 @@ private Q_SLOTS:
         QVERIFY(!walkedNames(fresh).join(' ').contains("Başlangıç"));
     }
 
+    // A page whose piece in the file was damaged outside the program is
+    // reported, every time it is read, and shows nothing of itself; it cannot
+    // be edited, so nothing made of it is ever stored. The engine hands such a
+    // row back with the damaged piece as zeros (and, for a page of zeros,
+    // without any error). The other pages read as before.
+    void damagedPageIsReportedAndNeverEdited_data() {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("a byte changed") << int(testsupport::Damage::ChangedByte);
+        QTest::newRow("the file cut inside it") << int(testsupport::Damage::CutShort);
+        QTest::newRow("a page of zeros") << int(testsupport::Damage::Zeroed);
+    }
+    void damagedPageIsReportedAndNeverEdited() {
+        QFETCH(int, damage);
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        const data::Bookmark big = testsupport::appendPage(ws.bookPath(), password,
+                                                           {"Ek", "Büyük", testsupport::bigPage()});
+        // The end of the big page is in the file's last page.
+        const QList<QByteArray> pages = testsupport::decipheredPages(ws.bookPath(), password);
+        QVERIFY(!pages.isEmpty() && pages.last().contains(testsupport::bigPageTail()));
+        testsupport::damageLastPage(ws.bookPath(), testsupport::Damage(damage));
+
+        data::BookTable table;
+        openBook(table, ws);
+        QCOMPARE(table.recordCount(), 4);
+        table.gotoBookmark(big);
+        for (int read = 0; read < 2; ++read) {
+            QString error;
+            try {
+                table.fieldValue("Aciklama");
+            } catch (const platform::Error& e) {
+                error = e.text();
+            }
+            QVERIFY2(error.contains("Kitap dosyası bozuk") && error.contains("Ek / Büyük"),
+                     qPrintable(error));
+        }
+        QVERIFY_THROWS_EXCEPTION(platform::Error, table.edit());
+        QCOMPARE(table.state(), data::TableState::Browse);
+
+        table.first();
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), testsupport::rtfPage("bir"));
+        table.edit();
+        table.setFieldValue("Aciklama", testsupport::rtfPage("bir bir"));
+        table.post();
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), testsupport::rtfPage("bir bir"));
+    }
+
+    // Zero bytes in a page are a sign of damage only outside the raw data of
+    // \bin, where a picture's bytes may hold any value.
+    void zerosInsideRawDataAreNoDamage() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        const QByteArray raw("{\\rtf1{\\pict\\bin6 \0\0\0\0\0\0}\\par}", 30);
+        QVERIFY(raw.endsWith("\\par}"));
+        const data::Bookmark row =
+            testsupport::appendPage(ws.bookPath(), password, {"Ek", "Resim", raw});
+        data::BookTable table;
+        openBook(table, ws);
+        table.gotoBookmark(row);
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), raw);
+    }
+
+    // A post that meets a damaged piece of the file says so, and stores
+    // nothing. Here the page was read whole before the damage; another
+    // program's write since then has the post compare the stored page with
+    // the one read, and the comparison meets the damaged piece.
+    void postMeetingDamageReportsIt() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        const data::Bookmark big = testsupport::appendPage(ws.bookPath(), password,
+                                                           {"Ek", "Büyük", testsupport::bigPage()});
+        data::BookTable table;
+        openBook(table, ws);
+        table.gotoBookmark(big);
+        QVERIFY(table.fieldValue("Aciklama").toByteArray().endsWith("\\par\n}"));
+        execOnBook(ws, {"UPDATE Sarmalkent SET Konu = 'Giriş' WHERE rowid = 1"});
+        testsupport::damageLastPage(ws.bookPath(), testsupport::Damage::ChangedByte);
+
+        table.edit();
+        table.setFieldValue("Aciklama", testsupport::rtfPage("yeni"));
+        QString error;
+        try {
+            table.post();
+        } catch (const platform::Error& e) {
+            error = e.text();
+        }
+        QVERIFY2(error.startsWith("Kitap dosyası bozuk"), qPrintable(error));
+        QCOMPARE(table.state(), data::TableState::Edit);
+        table.cancel();
+        table.first();
+        QCOMPARE(table.fieldValue("Aciklama").toByteArray(), testsupport::rtfPage("bir"));
+    }
+
+    // The engine's errors read in Turkish, with its own text in brackets.
+    void engineErrorsReadInTurkish() {
+        Workspace ws(password);
+        ws.makeBook(threePages());
+        data::SqliteDb db;
+        QCOMPARE(db.open(ws.bookPath()), 0);
+        db.key(password.toUtf8());
+        const auto failure = [&](const char* sql) {
+            try {
+                db.exec(sql);
+            } catch (const platform::Error& e) {
+                return e.text();
+            }
+            return QString();
+        };
+        QCOMPARE(failure("SELECT * FROM Yok"),
+                 QStringLiteral("Kitap dosyasında bir işlem yapılamadı (no such table: Yok)."));
+        QCOMPARE(failure("SELECT abs(-9223372036854775807 - 1)"),
+                 QStringLiteral("Kitap dosyasında bir işlem yapılamadı (integer overflow)."));
+    }
+
+    // What a post replaces and what a delete removes, names and text, is
+    // gone from the file: nowhere in its pages, deciphered with the key,
+    // neither in the pages freed nor in the free space of the pages kept.
+    void replacedAndRemovedTextIsWiped_data() {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("post") << false;
+        QTest::newRow("delete") << true;
+    }
+    void replacedAndRemovedTextIsWiped() {
+        QFETCH(bool, remove);
+        Workspace ws(password);
+        const QByteArray oldText = testsupport::rtfPage(QString("ESKIMETIN ").repeated(200));
+        ws.makeBook({{"Giriş", "EskiAltKonu", oldText},
+                     {"Giriş", "Kalan", testsupport::rtfPage("KALANMETIN")}});
+        {
+            data::BookTable table;
+            openBook(table, ws);
+            QCOMPARE(table.fieldText("Altkonu"), QStringLiteral("EskiAltKonu"));
+            if (remove) {
+                table.remove();
+            } else {
+                table.edit();
+                table.setFieldValue("Altkonu", QStringLiteral("YeniAltKonu"));
+                table.setFieldValue("Aciklama", testsupport::rtfPage("YENIMETIN"));
+                table.post();
+            }
+        }
+        const QByteArray file = testsupport::decipheredPages(ws.bookPath(), password).join();
+        QVERIFY(file.contains("KALANMETIN"));
+        QCOMPARE(file.contains("YENIMETIN"), !remove);
+        QVERIFY(!file.contains("EskiAltKonu"));
+        QVERIFY(!file.contains("ESKIMETIN"));
+    }
+
     // Books converted by other tools may keep pages (and names) as TEXT in the
     // Windows code page, which is not valid UTF-8. Such a row is still the
     // row that was read: it can be stored and deleted, its bytes reach the
