@@ -310,6 +310,21 @@ private Q_SLOTS:
                                         << "bir Access (Jet) veritabanı değil";
         QTest::newRow("empty") << "empty"
                                << "bir Access (Jet) veritabanı değil";
+        // Crafted rows: every offset and length is checked against the row
+        // and the file before it is read.
+        QTest::newRow("value of negative length") << "negative"
+                                                  << "\"Konu\" alanının yeri ya da boyu geçersiz";
+        QTest::newRow("value starting past the page")
+            << "past page"
+            << "\"Konu\" alanının yeri ya da boyu geçersiz";
+        QTest::newRow("value running past the page") << "long"
+                                                     << "kayıt çözülemedi";
+        QTest::newRow("long value on a page past the file")
+            << "lval past file"
+            << "\"Aciklama\" alanının bir parçası okunamadı";
+        QTest::newRow("long value on the page after the last")
+            << "lval at end"
+            << "\"Aciklama\" alanının bir parçası okunamadı";
     }
     void refusesDamagedAndForeignFiles() {
         QFETCH(QString, damage);
@@ -318,6 +333,13 @@ private Q_SLOTS:
         const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
         JetOptions options;
         options.password = QStringLiteral("p");
+        const QHash<QString, testsupport::RowDamage> rowDamage = {
+            {QStringLiteral("negative"), testsupport::RowDamage::NegativeLength},
+            {QStringLiteral("past page"), testsupport::RowDamage::OffsetPastPage},
+            {QStringLiteral("long"), testsupport::RowDamage::LengthPastPage},
+            {QStringLiteral("lval past file"), testsupport::RowDamage::LongValuePastFile},
+            {QStringLiteral("lval at end"), testsupport::RowDamage::LongValueAtEnd}};
+        options.damage = rowDamage.value(damage, testsupport::RowDamage::None);
         if (damage == QLatin1String("count"))
             options.recordedRows = 20;
         QByteArray bytes = testsupport::buildJetFile(options, sampleBook().rows);
