@@ -270,6 +270,12 @@ qint64 JetReader::recordedRowCount(const QString& table) const {
 qint64 JetReader::readRows(const QString& table, const QStringList& textColumns,
                            const QString& pageColumn, const RowFunction& row) const {
     TablePtr def = d->openTable(table);
+    // libmdb walks the table's pages through its usage map without looking
+    // at the map's length: an empty map is a null pointer to it, a short
+    // inline map a read past its end.
+    const auto* map = static_cast<const uchar*>(def->usage_map);
+    if (!map || def->map_sz < 1 || (map[0] == 0 && def->map_sz < 5))
+        d->damaged(QStringLiteral("\"%1\" tablosunun sayfa haritası okunamadı").arg(table));
     if (!mdb_read_columns(def.get()))
         d->damaged(QStringLiteral("\"%1\" tablosunun alanları okunamadı").arg(table));
 

@@ -411,6 +411,8 @@ private Q_SLOTS:
         QTest::newRow("long value on a page past the file")
             << "lval past file"
             << "\"Aciklama\" alanının bir parçası okunamadı";
+        QTest::newRow("empty page map") << "map"
+                                        << "\"Sarmalkent\" tablosunun sayfa haritası okunamadı";
         QTest::newRow("long value on the page after the last")
             << "lval at end"
             << "\"Aciklama\" alanının bir parçası okunamadı";
@@ -439,6 +441,11 @@ private Q_SLOTS:
         } else if (damage == QLatin1String("lval")) {
             // The first long-value page (after the header, map and catalog pages).
             bytes.replace(5 * 4096, 4096, QByteArray(4096, '\0'));
+        } else if (damage == QLatin1String("map")) {
+            // The table's usage map is the third row of page 1: make it
+            // end where it starts.
+            const int rows = 4096 + 14;
+            bytes.replace(rows + 4, 2, bytes.mid(rows + 2, 2));
         } else if (damage == QLatin1String("jet3")) {
             bytes[0x14] = 0;
         } else if (damage == QLatin1String("ace")) {
