@@ -101,16 +101,34 @@ void report(const platform::Error& error) {
         app->showException(error.text());
 }
 
+// Keeps the password of a book converted from an old book that had none in
+// the settings file, where the book's password is read from. A read strips
+// blanks and one pair of enclosing quotes: a password that would lose them
+// is written inside quotes.
+void keepBookPassword(const QString& password) {
+    const bool quoted =
+        password != password.trimmed() ||
+        (password.size() >= 2 &&
+         (password.front() == QLatin1Char('"') || password.front() == QLatin1Char('\'')) &&
+         password.back() == password.front());
+    platform::writePrivateProfileString(
+        QStringLiteral("Veritabani"), QStringLiteral("Sifre"),
+        quoted ? QLatin1Char('"') + password + QLatin1Char('"') : password, IniFileName());
+}
+
 } // namespace
 
 void TForm1::openBook() {
-    const QString password = platform::getPrivateProfileString(
+    QString password = platform::getPrivateProfileString(
         QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), IniFileName());
     Table1->setFileName(BookFileName());
-    Table1->setPassword(password);
     // An old book is converted first when the user wants; otherwise the book
-    // stays closed, as for a book that cannot be opened.
-    const import::OfferResult offer = import::offerConversion(Table1->fileName(), password, this);
+    // stays closed, as for a book that cannot be opened. A book converted
+    // from one without a password gets the one the user chose.
+    const import::OfferResult offer =
+        import::offerConversion(Table1->fileName(), password, this, keepBookPassword);
+    Table1->setPassword(password);
+    m_bookPassword = password;
     if (offer != import::OfferResult::NotJet && offer != import::OfferResult::Converted)
         return;
     try {

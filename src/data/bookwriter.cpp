@@ -4,12 +4,16 @@
 #include "platform/error.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlcipher/sqlite3.h>
 
 namespace data {
 
-BookWriter::BookWriter(const QString& fileName, const QString& password) {
+namespace {
+
+// Lets the engine make the file, in place of any file of that name.
+void createFile(const QString& fileName) {
     QFile::remove(fileName);
     sqlite3* db = nullptr;
     const QByteArray path = fileName.toUtf8();
@@ -19,6 +23,19 @@ BookWriter::BookWriter(const QString& fileName, const QString& password) {
         throw platform::Error(QStringLiteral("%1 oluşturulamadı.").arg(fileName));
     }
     sqlite3_close(db);
+}
+
+} // namespace
+
+BookWriter::BookWriter(const QString& fileName, const QString& password, Target target) {
+    if (target == Target::Replace) {
+        createFile(fileName);
+    } else {
+        const QFileInfo info(fileName);
+        if (!info.isFile() || info.isSymLink() || info.size() != 0)
+            throw platform::Error(QStringLiteral("%1 boş bir dosya değil.").arg(fileName));
+    }
+    // Opening never creates a file: the engine writes into the one made above.
     if (m_db.open(fileName) != SQLITE_OK)
         throw platform::Error(QStringLiteral("%1 açılamadı.").arg(fileName));
     m_db.key(password.toUtf8());

@@ -12,11 +12,16 @@ namespace data {
 // Makes a new book file: table "Sarmalkent" with Konu, Altkonu and Aciklama,
 // encrypted with the password (none when empty). Used by the tools that build
 // the sample book and the benchmark books; the program itself never creates
-// a book. An existing file of that name is replaced. The book is written in
-// the current layout (see booklayout.h).
+// a book. The book is written in the current layout (see booklayout.h).
 class BookWriter {
 public:
-    BookWriter(const QString& fileName, const QString& password);
+    // Replace: an existing file of that name is replaced (the engine makes
+    // the file). EmptyFile: the caller has made the file, empty, with the
+    // mode it wants, and the engine only opens it; anything else there is
+    // refused.
+    enum class Target { Replace, EmptyFile };
+
+    BookWriter(const QString& fileName, const QString& password, Target target = Target::Replace);
     ~BookWriter();
 
     void addPage(const QString& konu, const QString& altkonu, const QByteArray& aciklama);

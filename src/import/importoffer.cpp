@@ -2,6 +2,7 @@
 
 #include "import/jetheader.h"
 #include "import/jetimport.h"
+#include "import/newpassword.h"
 #include "platform/error.h"
 #include "platform/messagedlg.h"
 
@@ -48,9 +49,29 @@ QString offerText(const QString& fileName) {
         .arg(name, QFileInfo(backupName(fileName)).fileName());
 }
 
+void showError(const platform::Error& error) {
+    platform::messageDlg(error.text(), platform::MsgDlgType::Error, platform::mbOK);
+}
+
+// The password for a new book made from an old book without one, when the
+// setting gives none either: asked for and kept. Empty when the setting's
+// password serves (or the old book has one, which the conversion checks).
+// Raises ImportCancelled when the user gives up.
+QString newPassword(const QString& fileName, const QString& password, QWidget* parent,
+                    const KeepPassword& keep) {
+    if (!password.isEmpty() || !readJetHeader(fileName).password.isEmpty())
+        return QString();
+    const QString chosen = askNewBookPassword(parent);
+    if (chosen.isEmpty())
+        throw ImportCancelled();
+    keep(chosen);
+    return chosen;
+}
+
 } // namespace
 
-OfferResult offerConversion(const QString& fileName, const QString& password, QWidget* parent) {
+OfferResult offerConversion(const QString& fileName, QString& password, QWidget* parent,
+                            const KeepPassword& keep) {
     const JetKind kind = jetKind(fileName);
     if (kind == JetKind::NotJet)
         return OfferResult::NotJet;
@@ -58,21 +79,32 @@ OfferResult offerConversion(const QString& fileName, const QString& password, QW
         try {
             readJetHeader(fileName);
         } catch (const platform::Error& error) {
-            platform::messageDlg(error.text(), platform::MsgDlgType::Error, platform::mbOK);
+            showError(error);
         }
         return OfferResult::Failed;
     }
     if (platform::messageDlg(offerText(fileName), platform::MsgDlgType::Confirmation,
                              platform::mbYes | platform::mbNo) != platform::mbYes)
         return OfferResult::Declined;
+    QString chosen;
+    try {
+        chosen = newPassword(fileName, password, parent, keep);
+    } catch (const ImportCancelled&) {
+        return OfferResult::Declined;
+    } catch (const platform::Error& error) {
+        showError(error);
+        return OfferResult::Failed;
+    }
+    const QString used = chosen.isEmpty() ? password : chosen;
     try {
         ImportSummary summary;
         {
             Progress progress(parent);
-            summary = convertJetBookInPlace(fileName, password, [&](qint64 done, qint64 total) {
+            summary = convertJetBookInPlace(fileName, used, [&](qint64 done, qint64 total) {
                 return progress.update(done, total);
             });
         }
+        password = used;
         platform::messageDlg(
             QStringLiteral("Kitap yeni biçime dönüştürüldü.\n\n%1").arg(summary.text()),
             platform::MsgDlgType::Information, platform::mbOK);
@@ -80,7 +112,16 @@ OfferResult offerConversion(const QString& fileName, const QString& password, QW
     } catch (const ImportCancelled& cancelled) {
         platform::messageDlg(cancelled.text(), platform::MsgDlgType::Information, platform::mbOK);
     } catch (const platform::Error& error) {
-        platform::messageDlg(error.text(), platform::MsgDlgType::Error, platform::mbOK);
+        showError(error);
+    }
+    // Nothing was converted: the setting gets its old value back. Should
+    // that fail, the setting holds a password the old book (which has none)
+    // accepts, and the next conversion uses it.
+    if (!chosen.isEmpty()) {
+        try {
+            keep(password);
+        } catch (const platform::Error&) {
+        }
     }
     return OfferResult::Failed;
 }

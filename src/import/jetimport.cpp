@@ -11,11 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,11 +60,6 @@ private:
     qint64 m_done = 0;
 };
 
-void removeBook(const QString& fileName) {
-    QFile::remove(fileName);
-    QFile::remove(fileName + QStringLiteral("-journal"));
-}
-
 void syncFolder(const QString& fileName) {
     const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
@@ -73,17 +69,58 @@ void syncFolder(const QString& fileName) {
     ::close(fd);
 }
 
-// A fresh, unused name for the new book beside `near`.
-QString temporaryName(const QString& near) {
-    const QFileInfo info(near);
-    QTemporaryFile file(
-        info.absoluteDir().filePath(QStringLiteral(".%1.donusum-XXXXXX").arg(info.fileName())));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw platform::Error(
-            QStringLiteral("%1 klasörüne yazılamıyor: %2")
-                .arg(QDir::toNativeSeparators(info.absolutePath()), file.errorString()));
-    return file.fileName();
+// The mode the new book gets: the old file's read and write bits, or owner
+// only when the old file cannot be looked at.
+mode_t bookMode(const QString& oldFile) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(oldFile).constData(), &info) != 0)
+        return S_IRUSR | S_IWUSR;
+    return info.st_mode & 0666;
+}
+
+// The new book while it is written and checked: an empty file we create
+// ourselves (never one found under its name) in a folder of our own beside
+// `near`, which mkdtemp makes readable, writable and enterable by us alone,
+// so that no other user can read the book half written or put a file in
+// its place for the engine to open. The folder goes, with whatever is left
+// in it, when this goes out of scope.
+class NewBookFile {
+public:
+    explicit NewBookFile(const QString& near)
+        : m_dir(QFileInfo(near).absoluteDir().filePath(
+              QStringLiteral(".%1.donusum-XXXXXX").arg(QFileInfo(near).fileName()))) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(near).absolutePath());
+        if (!m_dir.isValid())
+            throw platform::Error(
+                QStringLiteral("%1 klasörüne yazılamıyor: %2").arg(folder, m_dir.errorString()));
+        m_file = m_dir.filePath(QFileInfo(near).fileName());
+        const int fd =
+            ::open(QFile::encodeName(m_file).constData(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            throw platform::Error(QStringLiteral("%1 klasörüne yazılamıyor: %2")
+                                      .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        ::close(fd);
+    }
+    const QString& fileName() const { return m_file; }
+    // Gives the finished book its mode; nobody else can reach it before
+    // it leaves our folder.
+    void setMode(mode_t mode) const {
+        if (::chmod(QFile::encodeName(m_file).constData(), mode) != 0)
+            throw platform::Error(QStringLiteral("Yeni kitabın izinleri verilemedi: %1")
+                                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+void requirePassword(const QString& password) {
+    if (password.isEmpty())
+        throw platform::Error(QStringLiteral(
+            "Veritabanı şifresi boş: yeni kitap her zaman şifreyle korunur, şifresiz kitap "
+            "yazılmaz. Dosya dönüştürülmedi, hiçbir şey yazılmadı."));
 }
 
 // Reads every record of the old book into a new book at `target`, then reads
@@ -92,6 +129,7 @@ ImportSummary writeAndVerify(const QString& jetFile, const QString& password, co
                              const ImportProgress& progress) {
     const JetHeader header = readJetHeader(jetFile);
     checkJetPassword(header, password, jetFile);
+    requirePassword(password);
     JetReader reader(jetFile);
     const QString table = QString::fromLatin1(kJetTable);
     const qint64 recorded = reader.recordedRowCount(table);
@@ -103,7 +141,7 @@ ImportSummary writeAndVerify(const QString& jetFile, const QString& password, co
     Reporter reporter(progress, 2 * recorded);
     reporter.report();
     {
-        data::BookWriter writer(target, password);
+        data::BookWriter writer(target, password, data::BookWriter::Target::EmptyFile);
         reader.readRows(table, {QStringLiteral("Konu"), QStringLiteral("Altkonu")},
                         QStringLiteral("Aciklama"), [&](const JetRow& row) {
                             const PageBytes page = pageBytes(row.page);
@@ -166,18 +204,11 @@ ImportSummary writeAndVerify(const QString& jetFile, const QString& password, co
     return summary;
 }
 
-// Runs the conversion into a temporary file beside `near`; the file is
-// removed again when anything fails.
-QString convertToTemporary(const QString& jetFile, const QString& password, const QString& near,
-                           const ImportProgress& progress, ImportSummary* summary) {
-    const QString temp = temporaryName(near);
-    try {
-        *summary = writeAndVerify(jetFile, password, temp, progress);
-    } catch (...) {
-        removeBook(temp);
-        throw;
-    }
-    return temp;
+// Converts into the new book file, then gives it the old file's mode.
+void convertToNewFile(const QString& jetFile, const QString& password, const NewBookFile& book,
+                      const ImportProgress& progress, ImportSummary* summary) {
+    *summary = writeAndVerify(jetFile, password, book.fileName(), progress);
+    book.setMode(bookMode(jetFile));
 }
 
 } // namespace
@@ -224,16 +255,15 @@ ImportSummary convertJetBook(const QString& jetFile, const QString& password,
         throw platform::Error(QStringLiteral("%1 zaten var; üzerine yazılmaz. Başka bir ad verin.")
                                   .arg(shown(bookFile)));
     ImportSummary summary;
-    const QString temp = convertToTemporary(jetFile, password, bookFile, progress, &summary);
+    const NewBookFile book(bookFile);
+    convertToNewFile(jetFile, password, book, progress, &summary);
     // A link never replaces a file that appeared meanwhile.
-    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray from = QFile::encodeName(book.fileName());
     const QByteArray to = QFile::encodeName(bookFile);
     if (::link(from.constData(), to.constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        removeBook(temp);
         throw platform::Error(QStringLiteral("%1 yazılamadı: %2").arg(shown(bookFile), reason));
     }
-    ::unlink(from.constData());
     syncFolder(bookFile);
     return summary;
 }
@@ -241,12 +271,12 @@ ImportSummary convertJetBook(const QString& jetFile, const QString& password,
 ImportSummary convertJetBookInPlace(const QString& jetFile, const QString& password,
                                     const ImportProgress& progress) {
     ImportSummary summary;
-    const QString temp = convertToTemporary(jetFile, password, jetFile, progress, &summary);
+    const NewBookFile book(jetFile);
+    convertToNewFile(jetFile, password, book, progress, &summary);
     const QByteArray oldPath = QFile::encodeName(jetFile);
-    const QByteArray newPath = QFile::encodeName(temp);
+    const QByteArray newPath = QFile::encodeName(book.fileName());
     auto fail = [&](const QString& what) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        removeBook(temp);
         throw platform::Error(
             QStringLiteral("%1: %2. Eski dosya olduğu gibi duruyor.").arg(what, reason));
     };

@@ -43,11 +43,13 @@ using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
 inline constexpr char kJetTable[] = "Sarmalkent";
 
 // Converts the Jet 4 book `jetFile` into a new book `bookFile` encrypted with
-// the same password: checks the password against the file's header, copies
-// every record into a temporary file beside `bookFile`, reads it all back and
-// compares, and only then gives it its name. `bookFile` must not exist. On
-// any failure nothing is left behind and platform::Error says what went
-// wrong; `jetFile` is only ever read.
+// the password: checks the password against the file's header (an old book
+// without a password takes any), copies every record into a new file in a
+// private folder beside `bookFile`, reads it all back and compares, gives it
+// the old file's mode and only then its name. Every book written is
+// encrypted: an empty password is refused. `bookFile` must not exist. On any
+// failure nothing is left behind and platform::Error says what went wrong;
+// `jetFile` is only ever read.
 ImportSummary convertJetBook(const QString& jetFile, const QString& password,
                              const QString& bookFile, const ImportProgress& progress = {});
 

@@ -30,6 +30,36 @@ constexpr quint16 kOffsetMask = 0x1FFF;
 constexpr quint16 kDeletedRow = 0x8000;
 constexpr quint16 kOverflowRow = 0x4000;
 
+// How many bytes libmdb reads for a value of a fixed-size type; 0 for the
+// types it does not read from the row.
+int fixedWidth(int type) {
+    switch (type) {
+    case MDB_BYTE:
+        return 1;
+    case MDB_INT:
+        return 2;
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+    case MDB_FLOAT:
+        return 4;
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+    case MDB_MONEY:
+        return 8;
+    case MDB_REPID:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+// Whether the `size` bytes at `start` lie inside the row [rowStart, rowEnd).
+// A row's variable-column offsets may go backwards in a damaged file, which
+// gives a negative size (and a start anywhere up to 64 KB past the row).
+bool insideRow(int start, int size, int rowStart, int rowEnd) {
+    return size >= 0 && start >= rowStart && start <= rowEnd && size <= rowEnd - start;
+}
+
 struct TableDeleter {
     void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
 };
@@ -71,6 +101,10 @@ QString decodeJetText(const QByteArray& bytes) {
 struct JetReader::Private {
     MdbHandle* mdb = nullptr;
     QString fileName;
+    // Whole pages in the file; a page number from the file is checked
+    // against it before it is read (libmdb reads a page at the file's very
+    // end as zeros).
+    qint64 pageCount = 0;
 
     QString displayName() const { return QFileInfo(fileName).fileName(); }
 
@@ -120,7 +154,7 @@ struct JetReader::Private {
                 void* buf = nullptr;
                 int rowStart = 0;
                 size_t rowSize = 0;
-                if (links > length || mdb_find_pg_row(mdb, pointer, &buf, &rowStart, &rowSize) != 0)
+                if (links > length || !findLongValueRow(pointer, &buf, &rowStart, &rowSize))
                     damaged(QStringLiteral("\"%1\" alanının bir parçası okunamadı").arg(column));
                 const char* row = static_cast<const char*>(buf) + rowStart;
                 if (single) {
@@ -143,6 +177,40 @@ struct JetReader::Private {
         return value;
     }
 
+    // Finds the long-value row that `pointer` (page << 8 | row) names; false
+    // unless the page is in the file and the row is one of its rows.
+    bool findLongValueRow(qint32 pointer, void** buf, int* start, size_t* size) const {
+        const quint32 page = quint32(pointer) >> 8;
+        const int row = pointer & 0xFF;
+        if (page == 0 || page >= pageCount || mdb_find_pg_row(mdb, pointer, buf, start, size) != 0)
+            return false;
+        const auto* bytes = static_cast<const uchar*>(*buf);
+        const int rows = qFromLittleEndian<quint16>(bytes + kRowCountOffset);
+        return row < rows && *start >= kRowCountOffset + 2 + 2 * rows &&
+               quint64(*start) + *size <= quint64(kJetPageSize);
+    }
+
+    // The checks libmdb's row cracker leaves out or makes against the page
+    // rather than the row: the null mask, the variable-column count and the
+    // offset table all inside the row. (A column's null bit may lie past a
+    // row written before the column was added; its number is one byte, so
+    // that read stays within the handle's page buffers.)
+    bool rowLayoutFits(int start, int size, const MdbTableDef* def) const {
+        const uchar* page = mdb->pg_buf;
+        if (size < 2)
+            return false;
+        const int mask = (qFromLittleEndian<quint16>(page + start) + 7) / 8;
+        int tail = mask;
+        if (def->num_var_cols > 0) {
+            tail += 2;
+            if (2 + tail > size)
+                return false;
+            const int variable = qFromLittleEndian<quint16>(page + start + size - tail);
+            tail += 2 * (variable + 1);
+        }
+        return 2 + tail <= size;
+    }
+
     // Where row `row` of the page in the buffer lies, and its flags.
     bool findRow(int row, int* start, int* size, quint16* flags) const {
         const int rows = qFromLittleEndian<quint16>(mdb->pg_buf + kRowCountOffset);
@@ -163,6 +231,7 @@ struct JetReader::Private {
 
 JetReader::JetReader(const QString& fileName) : d(new Private) {
     d->fileName = fileName;
+    d->pageCount = QFileInfo(fileName).size() / kJetPageSize;
     const QByteArray path = QFile::encodeName(fileName);
     d->mdb = mdb_open(path.constData(), MDB_NOFLAGS);
     if (!d->mdb) {
@@ -201,6 +270,12 @@ qint64 JetReader::recordedRowCount(const QString& table) const {
 qint64 JetReader::readRows(const QString& table, const QStringList& textColumns,
                            const QString& pageColumn, const RowFunction& row) const {
     TablePtr def = d->openTable(table);
+    // libmdb walks the table's pages through its usage map without looking
+    // at the map's length: an empty map is a null pointer to it, a short
+    // inline map a read past its end.
+    const auto* map = static_cast<const uchar*>(def->usage_map);
+    if (!map || def->map_sz < 1 || (map[0] == 0 && def->map_sz < 5))
+        d->damaged(QStringLiteral("\"%1\" tablosunun sayfa haritası okunamadı").arg(table));
     if (!mdb_read_columns(def.get()))
         d->damaged(QStringLiteral("\"%1\" tablosunun alanları okunamadı").arg(table));
 
@@ -230,6 +305,9 @@ qint64 JetReader::readRows(const QString& table, const QStringList& textColumns,
     }
 
     MdbHandle* mdb = d->mdb;
+    // The row just cracked: where it lies in the page buffer.
+    int rowStart = 0;
+    int rowEnd = 0;
     // The value of one field of the row just cracked, as text or bytes.
     auto value = [&](const MdbField& field, const QString& name, bool asText) -> QVariant {
         const MdbColumn* col = columnAt(field.colnum);
@@ -237,6 +315,11 @@ qint64 JetReader::readRows(const QString& table, const QStringList& textColumns,
             return field.is_null ? QStringLiteral("0") : QStringLiteral("1");
         if (field.is_null)
             return QVariant();
+        // Every byte read below, by us or by libmdb, lies inside the row.
+        const int width = fixedWidth(col->col_type);
+        if (!insideRow(field.start, field.siz, rowStart, rowEnd) ||
+            !insideRow(field.start, width, rowStart, rowEnd))
+            d->damaged(QStringLiteral("\"%1\" alanının yeri ya da boyu geçersiz").arg(name));
         QByteArray raw;
         switch (col->col_type) {
         case MDB_MEMO:
@@ -289,14 +372,17 @@ qint64 JetReader::readRows(const QString& table, const QStringList& textColumns,
                                    .arg(dataPage));
                 const quint32 pointer = qFromLittleEndian<quint32>(mdb->pg_buf + start);
                 const guint32 target = pointer >> 8;
-                if (target == 0 || !mdb_read_pg(mdb, target) ||
+                if (target == 0 || target >= d->pageCount || !mdb_read_pg(mdb, target) ||
                     !d->findRow(int(pointer & 0xFF), &start, &size, &flags))
                     d->damaged(QStringLiteral("%1. sayfadaki taşınmış bir kayıt bulunamadı")
                                    .arg(dataPage));
                 flags &= ~kDeletedRow;
             }
-            if (mdb_crack_row(def.get(), start, size_t(size), fields.data()) < 0)
+            if (!d->rowLayoutFits(start, size, def.get()) ||
+                mdb_crack_row(def.get(), start, size_t(size), fields.data()) < 0)
                 d->damaged(QStringLiteral("%1. sayfadaki bir kayıt çözülemedi").arg(dataPage));
+            rowStart = start;
+            rowEnd = start + size;
             ++count;
             current.texts.clear();
             for (size_t i = 0; i < wanted.size(); ++i)

@@ -262,6 +262,8 @@ public:
         m_pages[kUserTdef] =
             tdef(m_user, recorded, false, (1 << 8) | userUsed, (1 << 8) | userFree);
         m_pages[0] = header();
+        if (m_options.damage != RowDamage::None && !dataPages.empty())
+            damageFirstRow(m_pages[size_t(dataPages.front())]);
 
         QByteArray file;
         file.reserve(qsizetype(m_pages.size()) * kPage);
@@ -357,6 +359,47 @@ private:
     }
 
     QByteArray userRow(const QVariantList& values) { return row(m_user, values); }
+
+    // Row 0 runs from its offset to the end of the page. At its end: the null
+    // mask, the count of variable columns, their offsets (the first column's
+    // last) and the offset where the variable data ends.
+    void damageFirstRow(QByteArray& page) const {
+        const int start = qFromLittleEndian<quint16>(page.constData() + kRowTable) & 0x1FFF;
+        const int mask = int((m_user.size() + 7) / 8);
+        const int count = qFromLittleEndian<quint16>(page.constData() + kPage - mask - 2);
+        auto offsetAt = [&](int var) { return kPage - mask - 4 - 2 * var; };
+        auto offset = [&](int var) {
+            return int(qFromLittleEndian<quint16>(page.constData() + offsetAt(var)));
+        };
+        int longVar = -1;
+        for (const ColDef& c : m_user)
+            if (longVar < 0 && (c.type == TypeMemo || c.type == TypeOle))
+                longVar = c.varIndex;
+        switch (m_options.damage) {
+        case RowDamage::None:
+            break;
+        case RowDamage::NegativeLength:
+            put16(page, offsetAt(0), quint16(offset(1) + 4));
+            break;
+        case RowDamage::OffsetPastPage:
+            put16(page, offsetAt(0), 0xFFF0);
+            break;
+        case RowDamage::LengthPastPage:
+            put16(page, offsetAt(count), 0x1FFF);
+            break;
+        case RowDamage::LongValuePastFile:
+        case RowDamage::LongValueAtEnd: {
+            // A single-page value of exactly one page, so that a reader
+            // that takes the zeros of a missing page finds the length right.
+            const int head = start + offset(longVar);
+            const quint32 pages = quint32(m_pages.size());
+            const bool atEnd = m_options.damage == RowDamage::LongValueAtEnd;
+            put32(page, head, 0x40000000u | quint32(kPage));
+            put32(page, head + 4, (atEnd ? pages : pages + 100) << 8);
+            break;
+        }
+        }
+    }
 
     QByteArray row(const QList<ColDef>& cols, const QVariantList& values) {
         int fixedSize = 0;

@@ -18,6 +18,18 @@ struct JetColumn {
     Type type;
 };
 
+// Damage written into the first row of the table, as a crafted or broken
+// file could hold it. The row's variable-column offsets give each value's
+// start and, with the next offset, its length.
+enum class RowDamage {
+    None,
+    NegativeLength,    // the first text value starts after the second one
+    OffsetPastPage,    // the first text value starts 64 KB on (its length < 0)
+    LengthPastPage,    // the last value runs past the end of the page
+    LongValuePastFile, // the page value's first part is on a page far past the file
+    LongValueAtEnd,    // ... on the page just past the file's last one
+};
+
 struct JetOptions {
     QString table = QStringLiteral("Sarmalkent");
     QList<JetColumn> columns = {{QStringLiteral("Konu"), JetColumn::Text},
@@ -39,6 +51,8 @@ struct JetOptions {
     int moveEvery = 0;
     // The row count the table definition records (-1: the rows written).
     qint64 recordedRows = -1;
+    // Damage in the first row (write no deleted or moved rows with it).
+    RowDamage damage = RowDamage::None;
 };
 
 // Row values by column: a null QVariant for NULL, QString for text and memo

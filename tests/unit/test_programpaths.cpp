@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void layouts_data();
     void layouts();
     void installedCopyIsPrivateAndKept();
+    void installedCopyIsNeverOpenToOthers();
     void commandLine_data();
     void commandLine();
 };
@@ -125,6 +129,53 @@ void TestProgramPaths::installedCopyIsPrivateAndKept() {
     ProgramFolders bare{other.filePath("exe"), other.filePath("config"), QString(),
                         other.filePath("cwd")};
     QVERIFY(!QFile::exists(chooseProgramPaths(bare, QString()).iniFile));
+}
+
+// The copy holds the book's password, so it must not be readable by others
+// even for a moment: no file in the folder has its permissions changed
+// while the copy is made (as a copy made with the default's mode and then
+// narrowed would), and the copy ends owner-only; so it never was anything
+// else. The kernel queues the folder's events as they happen.
+void TestProgramPaths::installedCopyIsNeverOpenToOthers() {
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    writeFile(root.filePath("share/Sarmalkent.ini"), "[Veritabani]\nSifre=varsayilan\n");
+    QVERIFY(QFile::setPermissions(root.filePath("share/Sarmalkent.ini"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(root.mkpath("config"));
+    ProgramFolders folders{root.filePath("exe"), root.filePath("config"),
+                           root.filePath("share/Sarmalkent.ini"), root.filePath("cwd")};
+
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(events >= 0);
+    QVERIFY(::inotify_add_watch(events, QFile::encodeName(folders.configFolder).constData(),
+                                IN_ATTRIB | IN_CREATE | IN_MOVED_TO) >= 0);
+    const QString ini = chooseProgramPaths(folders, QString()).iniFile;
+
+    QStringList changed;
+    bool appeared = false;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(events, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const QString name = event->len ? QFile::decodeName(event->name) : QString();
+            if (event->mask & IN_ATTRIB)
+                changed << name;
+            if ((event->mask & (IN_CREATE | IN_MOVED_TO)) &&
+                name == QLatin1String("Sarmalkent.ini"))
+                appeared = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(events);
+    QVERIFY(appeared);
+    QCOMPARE(changed, QStringList());
+    QCOMPARE(QFile::permissions(ini) & 0x0077, QFileDevice::Permissions{});
+    QCOMPARE(readFile(ini), readFile(folders.defaultSettings));
+    // Nothing else is left in the folder.
+    QCOMPARE(QDir(folders.configFolder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"Sarmalkent.ini"});
 }
 
 void TestProgramPaths::commandLine_data() {

@@ -4,8 +4,10 @@
 // with the same database password. The password comes from standard input
 // (one line; asked for without echo on a terminal) or from the settings
 // file's [Veritabani] Sifre entry, never from the command line, where other
-// users of the machine could read it. Exit status 0 only when the new book
-// was written and checked.
+// users of the machine could read it. The new book is always encrypted: an
+// empty password is refused, also for an old book that had none (its new
+// book then gets the password given here). Exit status 0 only when the new
+// book was written and checked.
 
 #include "import/jetimport.h"
 #include "platform/error.h"
@@ -29,6 +31,17 @@ constexpr int kUsage = 2;
 void say(const QString& text) {
     std::fputs(text.toUtf8().constData(), stderr);
     std::fputc('\n', stderr);
+}
+
+// How to give the password, for a run that gave none.
+int noPassword() {
+    say(QStringLiteral(
+        "sarmalkent-import: veritabanı şifresi boş. Yeni kitap her zaman şifreyle korunur; "
+        "eski kitabın şifresi yoksa yeni kitap için bir şifre seçin. Şifreyi standart girdiden "
+        "bir satır olarak verin (terminalde ekrana yazılmadan sorulur; örneğin "
+        "sarmalkent-import ESKİ.mdb YENİ.mdb < şifre.txt) ya da --password-from AYAR.ini ile "
+        "ayar dosyasının [Veritabani] Sifre değerine yazın. Şifre komut satırında verilmez."));
+    return kFailed;
 }
 
 int usage() {
@@ -88,6 +101,8 @@ int main(int argc, char** argv) {
             password = platform::getPrivateProfileString(
                 QStringLiteral("Veritabani"), QStringLiteral("Sifre"), QString(), iniFile);
         }
+        if (password.isEmpty())
+            return noPassword();
         const import::ImportSummary summary = import::convertJetBook(args[0], password, args[1]);
         std::fputs(summary.text().toUtf8().constData(), stdout);
         std::fputc('\n', stdout);

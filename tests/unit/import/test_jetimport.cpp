@@ -13,9 +13,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using testsupport::JetOptions;
 using testsupport::Page;
@@ -35,6 +37,13 @@ void writeBytes(const QString& fileName, const QByteArray& bytes) {
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+int modeOf(const QString& fileName) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
 }
 
 QStringList folderEntries(const QString& dir) {
@@ -146,19 +155,26 @@ private Q_SLOTS:
     void convertsEveryPageByteForByte_data() {
         QTest::addColumn<bool>("compress");
         QTest::addColumn<quint32>("key");
+        QTest::addColumn<QString>("oldPassword");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("inlineLimit");
         QTest::addColumn<int>("moveEvery");
-        QTest::newRow("plain, no password") << false << 0u << QString() << 64 << 0;
-        QTest::newRow("password") << false << 0u << QStringLiteral("Sayfa;Kilit") << 64 << 0;
-        QTest::newRow("compressed text") << true << 0u << QStringLiteral("şifre") << 64 << 0;
-        QTest::newRow("encoded pages")
-            << false << 0xC0FFEEu << QStringLiteral("gizli") << 4000 << 0;
-        QTest::newRow("moved and deleted rows") << true << 0u << QStringLiteral("x") << 0 << 3;
+        const QString kilit = QStringLiteral("Sayfa;Kilit");
+        // An old book without a password gets the one given.
+        QTest::newRow("plain, no password")
+            << false << 0u << QString() << QStringLiteral("yeni şifre") << 64 << 0;
+        QTest::newRow("password") << false << 0u << kilit << kilit << 64 << 0;
+        QTest::newRow("compressed text")
+            << true << 0u << QStringLiteral("şifre") << QStringLiteral("şifre") << 64 << 0;
+        QTest::newRow("encoded pages") << false << 0xC0FFEEu << QStringLiteral("gizli")
+                                       << QStringLiteral("gizli") << 4000 << 0;
+        QTest::newRow("moved and deleted rows")
+            << true << 0u << QStringLiteral("x") << QStringLiteral("x") << 0 << 3;
     }
     void convertsEveryPageByteForByte() {
         QFETCH(bool, compress);
         QFETCH(quint32, key);
+        QFETCH(QString, oldPassword);
         QFETCH(QString, password);
         QFETCH(int, inlineLimit);
         QFETCH(int, moveEvery);
@@ -167,7 +183,7 @@ private Q_SLOTS:
         const QString book = dir.filePath(QStringLiteral("yeni.mdb"));
         const OldBook old = sampleBook();
         JetOptions options;
-        options.password = password;
+        options.password = oldPassword;
         options.compressText = compress;
         options.encodingKey = key;
         options.inlineLimit = inlineLimit;
@@ -187,6 +203,7 @@ private Q_SLOTS:
                 return true;
             });
         compareBooks(readBook(book, password), old.pages);
+        QVERIFY(!errorOf([&] { readBook(book, QString()); }).isEmpty());
         QCOMPARE(summary.records, old.pages.size());
         QCOMPARE(summary.duplicatePairs, (QList<QPair<QString, QString>>{
                                              {QStringLiteral("Giriş"), QStringLiteral("Önsöz")}}));
@@ -211,9 +228,10 @@ private Q_SLOTS:
             jet, JetOptions(),
             {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("{\\rtf1 Ωmega ş}")},
              {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("düz Ωmega")}});
-        const import::ImportSummary summary = import::convertJetBook(jet, QString(), book);
+        const import::ImportSummary summary =
+            import::convertJetBook(jet, QStringLiteral("x"), book);
         QCOMPARE(summary.recodedPages, 2);
-        const QList<Page> pages = readBook(book, QString());
+        const QList<Page> pages = readBook(book, QStringLiteral("x"));
         QCOMPARE(pages[0].aciklama, QByteArray("{\\rtf1 \\u937?mega \xfe}"));
         QCOMPARE(pages[1].aciklama,
                  QByteArray("\xEF\xBB\xBF") + QStringLiteral("düz Ωmega").toUtf8());
@@ -240,6 +258,77 @@ private Q_SLOTS:
         QCOMPARE(inPlace, error);
         QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("Data.mdb")});
         QCOMPARE(fileBytes(jet), before);
+    }
+
+    // Every book written is encrypted: no password, no book.
+    void refusesToWriteABookWithoutPassword() {
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
+        testsupport::writeJetFile(jet, JetOptions(), sampleBook().rows);
+        const QByteArray before = fileBytes(jet);
+        const QString error = errorOf([&] {
+            import::convertJetBook(jet, QString(), dir.filePath(QStringLiteral("yeni.mdb")));
+        });
+        QVERIFY2(error.contains(QStringLiteral("yeni kitap her zaman şifreyle korunur")),
+                 qPrintable(error));
+        QCOMPARE(errorOf([&] { import::convertJetBookInPlace(jet, QString()); }), error);
+        QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("Data.mdb")});
+        QCOMPARE(fileBytes(jet), before);
+    }
+
+    // The new book gets the old file's mode; while it is written it lies in
+    // a folder that only its owner can enter, so nobody can read it half
+    // written or slip another file in under its name.
+    void newBookHasTheOldModeAndIsPrivateWhileWritten_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("inPlace");
+        for (const int mode : {0600, 0640, 0644}) {
+            const QByteArray octal = QByteArray::number(mode, 8);
+            QTest::newRow("new name, " + octal) << mode << false;
+            QTest::newRow("in place, " + octal) << mode << true;
+        }
+    }
+    void newBookHasTheOldModeAndIsPrivateWhileWritten() {
+        QFETCH(int, mode);
+        QFETCH(bool, inPlace);
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
+        const QString book = inPlace ? jet : dir.filePath(QStringLiteral("yeni.mdb"));
+        testsupport::writeJetFile(jet, JetOptions(), sampleBook().rows);
+        QCOMPARE(::chmod(QFile::encodeName(jet).constData(), mode_t(mode)), 0);
+
+        int looks = 0;
+        QStringList problems;
+        auto lookAtTheFolder = [&](qint64, qint64) {
+            ++looks;
+            const QFileInfoList entries =
+                QDir(dir.path())
+                    .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (entries.size() != 2)
+                problems << QStringLiteral("%1 entries").arg(entries.size());
+            for (const QFileInfo& entry : entries) {
+                if (entry.fileName() == QLatin1String("Data.mdb"))
+                    continue;
+                // Our own folder, closed to everybody else, with the book in
+                // it readable and writable by us alone.
+                const QString inside = QDir(entry.filePath()).filePath(QFileInfo(book).fileName());
+                if (!entry.isDir() || modeOf(entry.filePath()) != 0700 || modeOf(inside) != 0600)
+                    problems << QStringLiteral("%1: %2, %3")
+                                    .arg(entry.fileName())
+                                    .arg(modeOf(entry.filePath()), 0, 8)
+                                    .arg(modeOf(inside), 0, 8);
+            }
+            return true;
+        };
+        if (inPlace)
+            import::convertJetBookInPlace(jet, QStringLiteral("x"), lookAtTheFolder);
+        else
+            import::convertJetBook(jet, QStringLiteral("x"), book, lookAtTheFolder);
+        QCOMPARE(problems, QStringList());
+        QVERIFY(looks >= 2);
+        QCOMPARE(modeOf(book), mode);
+        QCOMPARE(readBook(book, QStringLiteral("x")).size(), sampleBook().pages.size());
+        QCOMPARE(folderEntries(dir.path()).size(), 2);
     }
 
     void readsThePublicFixtures() {
@@ -286,7 +375,7 @@ private Q_SLOTS:
                     import::convertJetBook(withPassword, QStringLiteral("password"), book);
                 }).contains(QStringLiteral("\"Sarmalkent\" tablosu yok")));
         QVERIFY(errorOf([&] {
-                    import::convertJetBook(encoded, QString(), book);
+                    import::convertJetBook(encoded, QStringLiteral("x"), book);
                 }).contains(QStringLiteral("\"Sarmalkent\" tablosu yok")));
         QVERIFY(folderEntries(dir.path()).isEmpty());
     }
@@ -310,6 +399,23 @@ private Q_SLOTS:
                                         << "bir Access (Jet) veritabanı değil";
         QTest::newRow("empty") << "empty"
                                << "bir Access (Jet) veritabanı değil";
+        // Crafted rows: every offset and length is checked against the row
+        // and the file before it is read.
+        QTest::newRow("value of negative length") << "negative"
+                                                  << "\"Konu\" alanının yeri ya da boyu geçersiz";
+        QTest::newRow("value starting past the page")
+            << "past page"
+            << "\"Konu\" alanının yeri ya da boyu geçersiz";
+        QTest::newRow("value running past the page") << "long"
+                                                     << "kayıt çözülemedi";
+        QTest::newRow("long value on a page past the file")
+            << "lval past file"
+            << "\"Aciklama\" alanının bir parçası okunamadı";
+        QTest::newRow("empty page map") << "map"
+                                        << "\"Sarmalkent\" tablosunun sayfa haritası okunamadı";
+        QTest::newRow("long value on the page after the last")
+            << "lval at end"
+            << "\"Aciklama\" alanının bir parçası okunamadı";
     }
     void refusesDamagedAndForeignFiles() {
         QFETCH(QString, damage);
@@ -318,6 +424,13 @@ private Q_SLOTS:
         const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
         JetOptions options;
         options.password = QStringLiteral("p");
+        const QHash<QString, testsupport::RowDamage> rowDamage = {
+            {QStringLiteral("negative"), testsupport::RowDamage::NegativeLength},
+            {QStringLiteral("past page"), testsupport::RowDamage::OffsetPastPage},
+            {QStringLiteral("long"), testsupport::RowDamage::LengthPastPage},
+            {QStringLiteral("lval past file"), testsupport::RowDamage::LongValuePastFile},
+            {QStringLiteral("lval at end"), testsupport::RowDamage::LongValueAtEnd}};
+        options.damage = rowDamage.value(damage, testsupport::RowDamage::None);
         if (damage == QLatin1String("count"))
             options.recordedRows = 20;
         QByteArray bytes = testsupport::buildJetFile(options, sampleBook().rows);
@@ -328,6 +441,11 @@ private Q_SLOTS:
         } else if (damage == QLatin1String("lval")) {
             // The first long-value page (after the header, map and catalog pages).
             bytes.replace(5 * 4096, 4096, QByteArray(4096, '\0'));
+        } else if (damage == QLatin1String("map")) {
+            // The table's usage map is the third row of page 1: make it
+            // end where it starts.
+            const int rows = 4096 + 14;
+            bytes.replace(rows + 4, 2, bytes.mid(rows + 2, 2));
         } else if (damage == QLatin1String("jet3")) {
             bytes[0x14] = 0;
         } else if (damage == QLatin1String("ace")) {
@@ -378,118 +496,134 @@ private Q_SLOTS:
             rows.append({QStringLiteral("Konu"), QString::number(i), QStringLiteral("{\\rtf1 x}")});
         testsupport::writeJetFile(jet, JetOptions(), rows);
         const QByteArray before = fileBytes(jet);
-        const QString error = errorOf([&] {
-            import::convertJetBookInPlace(jet, QString(),
-                                          [](qint64 done, qint64) { return done < 100;
-        });
-    });
-    QCOMPARE(error, import::ImportCancelled().text());
-    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("Data.mdb")});
-    QCOMPARE(fileBytes(jet), before);
-}
+        auto cancelHalfway = [](qint64 done, qint64) { return done < 100; };
+        const QString error = errorOf(
+            [&] { import::convertJetBookInPlace(jet, QStringLiteral("x"), cancelHalfway); });
+        QCOMPARE(error, import::ImportCancelled().text());
+        QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("Data.mdb")});
+        QCOMPARE(fileBytes(jet), before);
+    }
 
     void toolConvertsWithThePasswordFromInputOrSettings() {
-    QTemporaryDir dir;
-    const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
-    const OldBook old = sampleBook();
-    JetOptions options;
-    options.password = QStringLiteral("Sayfa;Kilit");
-    testsupport::writeJetFile(jet, options, old.rows);
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
+        const OldBook old = sampleBook();
+        JetOptions options;
+        options.password = QStringLiteral("Sayfa;Kilit");
+        testsupport::writeJetFile(jet, options, old.rows);
 
-    const QString first = dir.filePath(QStringLiteral("bir.mdb"));
-    ToolRun run = runTool({jet, first}, "Sayfa;Kilit\n");
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.contains(QStringLiteral("8 kayıt dönüştürüldü")), qPrintable(run.out));
-    compareBooks(readBook(first, options.password), old.pages);
+        const QString first = dir.filePath(QStringLiteral("bir.mdb"));
+        ToolRun run = runTool({jet, first}, "Sayfa;Kilit\n");
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("8 kayıt dönüştürüldü")), qPrintable(run.out));
+        compareBooks(readBook(first, options.password), old.pages);
 
-    const QString ini = dir.filePath(QStringLiteral("Sarmalkent.ini"));
-    writeBytes(ini, "[Gorunum]\nx=1\n[Veritabani]\nSifre=Sayfa;Kilit\n");
-    const QString second = dir.filePath(QStringLiteral("iki.mdb"));
-    run = runTool({jet, second, QStringLiteral("--password-from"), ini}, QByteArray());
-    QCOMPARE(run.exitCode, 0);
-    compareBooks(readBook(second, options.password), old.pages);
-}
-
-void toolFailsWithATurkishMessage_data() {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("wrong password") << QStringList{"eski.mdb", "yeni.mdb"} << QByteArray("x\n") << 1
-                                    << "şifresi yanlış ya da eksik";
-    QTest::newRow("target exists")
-        << QStringList{"eski.mdb", "eski.mdb"} << QByteArray("Sayfa;Kilit\n") << 1 << "zaten var";
-    QTest::newRow("missing file") << QStringList{"yok.mdb", "yeni.mdb"} << QByteArray("\n") << 1
-                                  << "yok.mdb okunamadı";
-    QTest::newRow("no settings file")
-        << QStringList{"eski.mdb", "yeni.mdb", "--password-from", "yok.ini"} << QByteArray() << 1
-        << "yok.ini bulunamadı";
-    QTest::newRow("no arguments") << QStringList{} << QByteArray() << 2 << "Kullanım";
-}
-void toolFailsWithATurkishMessage() {
-    QFETCH(QStringList, args);
-    QFETCH(QByteArray, input);
-    QFETCH(int, exitCode);
-    QFETCH(QString, message);
-    QTemporaryDir dir;
-    const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
-    JetOptions options;
-    options.password = QStringLiteral("Sayfa;Kilit");
-    testsupport::writeJetFile(jet, options, sampleBook().rows);
-    const QByteArray before = fileBytes(jet);
-    for (QString& arg : args) {
-        if (!arg.startsWith(QLatin1Char('-')))
-            arg = dir.filePath(arg);
+        const QString ini = dir.filePath(QStringLiteral("Sarmalkent.ini"));
+        writeBytes(ini, "[Gorunum]\nx=1\n[Veritabani]\nSifre=Sayfa;Kilit\n");
+        const QString second = dir.filePath(QStringLiteral("iki.mdb"));
+        run = runTool({jet, second, QStringLiteral("--password-from"), ini}, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        compareBooks(readBook(second, options.password), old.pages);
     }
-    const ToolRun run = runTool(args, input);
-    QCOMPARE(run.exitCode, exitCode);
-    QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("eski.mdb")});
-    QCOMPARE(fileBytes(jet), before);
-}
 
-// The tool killed in the middle: the old file is as it was and no book
-// stands under the new name; a later run still succeeds.
-void killingTheToolLeavesNoHalfBook() {
-    QTemporaryDir dir;
-    const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
-    const QString book = dir.filePath(QStringLiteral("yeni.mdb"));
-    QList<QVariantList> rows;
-    const QString page = testsupport::jetText1254(bigRtf(20000));
-    for (int i = 0; i < 1500; ++i)
-        rows.append({QStringLiteral("Konu %1").arg(i / 50), QString::number(i), page});
-    testsupport::writeJetFile(jet, JetOptions(), rows);
-    const QByteArray before = QCryptographicHash::hash(fileBytes(jet), QCryptographicHash::Sha256);
-
-    QProcess process;
-    process.start(QStringLiteral(SK_IMPORT_TOOL), {jet, book});
-    QVERIFY(process.waitForStarted());
-    process.write("\n");
-    process.waitForBytesWritten();
-    process.closeWriteChannel();
-    // Wait until the new book is being written, then kill.
-    bool writing = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!writing && clock.elapsed() < 60000 && process.state() == QProcess::Running) {
-        for (const QFileInfo& info : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
-            if (info.fileName().contains(QStringLiteral("donusum")) && info.size() > 1000000)
-                writing = true;
+    void toolFailsWithATurkishMessage_data() {
+        QTest::addColumn<QString>("oldPassword");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString kilit = QStringLiteral("Sayfa;Kilit");
+        const QString noPassword = QStringLiteral("şifresi boş. Yeni kitap her zaman şifreyle");
+        QTest::newRow("wrong password") << kilit << QStringList{"eski.mdb", "yeni.mdb"}
+                                        << QByteArray("x\n") << 1 << "şifresi yanlış ya da eksik";
+        QTest::newRow("target exists") << kilit << QStringList{"eski.mdb", "eski.mdb"}
+                                       << QByteArray("Sayfa;Kilit\n") << 1 << "zaten var";
+        QTest::newRow("missing file") << kilit << QStringList{"yok.mdb", "yeni.mdb"}
+                                      << QByteArray("x\n") << 1 << "yok.mdb okunamadı";
+        QTest::newRow("no settings file")
+            << kilit << QStringList{"eski.mdb", "yeni.mdb", "--password-from", "yok.ini"}
+            << QByteArray() << 1 << "yok.ini bulunamadı";
+        QTest::newRow("no arguments") << kilit << QStringList{} << QByteArray() << 2 << "Kullanım";
+        // An old book without a password still gets an encrypted new book:
+        // the tool says how to give it a password.
+        QTest::newRow("no password on input") << QString() << QStringList{"eski.mdb", "yeni.mdb"}
+                                              << QByteArray("\n") << 1 << noPassword;
+        QTest::newRow("no input at all") << QString() << QStringList{"eski.mdb", "yeni.mdb"}
+                                         << QByteArray() << 1 << "--password-from AYAR.ini";
+        QTest::newRow("empty settings value")
+            << QString() << QStringList{"eski.mdb", "yeni.mdb", "--password-from", "bos.ini"}
+            << QByteArray() << 1 << noPassword;
+    }
+    void toolFailsWithATurkishMessage() {
+        QFETCH(QString, oldPassword);
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
+        JetOptions options;
+        options.password = oldPassword;
+        testsupport::writeJetFile(jet, options, sampleBook().rows);
+        const QString ini = dir.filePath(QStringLiteral("bos.ini"));
+        writeBytes(ini, "[Veritabani]\nSifre=\n");
+        const QByteArray before = fileBytes(jet);
+        for (QString& arg : args) {
+            if (!arg.startsWith(QLatin1Char('-')))
+                arg = dir.filePath(arg);
         }
-        QThread::msleep(2);
+        const ToolRun run = runTool(args, input);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(folderEntries(dir.path()),
+                 (QStringList{QStringLiteral("bos.ini"), QStringLiteral("eski.mdb")}));
+        QCOMPARE(fileBytes(jet), before);
     }
-    QVERIFY2(writing, "the conversion ended before it could be interrupted");
-    ::kill(pid_t(process.processId()), SIGKILL);
-    QVERIFY(process.waitForFinished());
 
-    QVERIFY(!QFileInfo::exists(book));
-    QCOMPARE(QCryptographicHash::hash(fileBytes(jet), QCryptographicHash::Sha256), before);
-    const ToolRun again = runTool({jet, book}, "\n");
-    QCOMPARE(again.exitCode, 0);
-    QCOMPARE(readBook(book, QString()).size(), rows.size());
-}
-}
-;
+    // The tool killed in the middle: the old file is as it was and no book
+    // stands under the new name; a later run still succeeds.
+    void killingTheToolLeavesNoHalfBook() {
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("eski.mdb"));
+        const QString book = dir.filePath(QStringLiteral("yeni.mdb"));
+        QList<QVariantList> rows;
+        const QString page = testsupport::jetText1254(bigRtf(20000));
+        for (int i = 0; i < 1500; ++i)
+            rows.append({QStringLiteral("Konu %1").arg(i / 50), QString::number(i), page});
+        testsupport::writeJetFile(jet, JetOptions(), rows);
+        const QByteArray before =
+            QCryptographicHash::hash(fileBytes(jet), QCryptographicHash::Sha256);
+
+        QProcess process;
+        process.start(QStringLiteral(SK_IMPORT_TOOL), {jet, book});
+        QVERIFY(process.waitForStarted());
+        process.write("x\n");
+        process.waitForBytesWritten();
+        process.closeWriteChannel();
+        // Wait until the new book is being written, then kill.
+        bool writing = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!writing && clock.elapsed() < 60000 && process.state() == QProcess::Running) {
+            QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo info(it.next());
+                if (info.filePath().contains(QStringLiteral("donusum")) && info.size() > 1000000)
+                    writing = true;
+            }
+            QThread::msleep(2);
+        }
+        QVERIFY2(writing, "the conversion ended before it could be interrupted");
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished());
+
+        QVERIFY(!QFileInfo::exists(book));
+        QCOMPARE(QCryptographicHash::hash(fileBytes(jet), QCryptographicHash::Sha256), before);
+        const ToolRun again = runTool({jet, book}, "x\n");
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(readBook(book, QStringLiteral("x")).size(), rows.size());
+    }
+};
 
 QTEST_GUILESS_MAIN(TestJetImport)
 #include "test_jetimport.moc"
