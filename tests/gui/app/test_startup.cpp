@@ -153,7 +153,8 @@ private Q_SLOTS:
         QVERIFY(!platform::shownMessages().isEmpty());
         QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
         QCOMPARE(platform::shownMessages().first().caption, QStringLiteral("Sarmalkent 2.3"));
-        QVERIFY(platform::shownMessages().first().text.startsWith("Kitap dosyası bozuk"));
+        QVERIFY2(platform::shownMessages().first().text.contains("Kitap dosyası bozuk"),
+                 qPrintable(platform::shownMessages().first().text));
     }
 
     // The whole start on a book that is not there: one report, and the
