@@ -167,6 +167,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // A page that cannot be read is reported; the window still opens, with
     // the tree as far as it was filled and an empty editor.
     platform::runGuarded([this] { fillTree(); });
+    // Also when no page could be loaded, the undo commands start in step
+    // with the editor.
+    updateUndoCommands();
     UpdateActions();
     createBookLock();
 }

@@ -217,6 +217,8 @@ private:
     void showFontName(const QString& name);
     void setCharacterStyleFlag(int flag, bool on);
     void setAlignmentChecks(int alignment);
+    // The undo and redo commands' enabled state and captions, from the editor.
+    void updateUndoCommands();
 
     // Inserting (editor/kitap_insert.cpp).
     void createInsertCommands();

@@ -454,13 +454,15 @@ void TForm1::BtnSilClick() {
 }
 
 void TForm1::BtnYeniClick() {
+    // Without a book the dialog's boxes would take no typing: say so instead.
+    if (!Table1->active())
+        throw platform::Error(QStringLiteral("Kitap açık değil; bu işlem yapılamaz."));
     if (!FrmBaslik)
         return;
     // Closing the dialog drops whatever is pending on the table. The page
     // typed in the editor is stored first (or, unchanged, dropped), as moving
     // to another page would, so that only the dialog's own work can be lost.
-    if (Table1->active())
-        Table1->checkBrowseMode();
+    Table1->checkBrowseMode();
     FrmBaslik->exec();
 }
 

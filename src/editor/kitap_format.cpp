@@ -99,13 +99,17 @@ void TForm1::ShowModifiedMark(bool modified) {
 
 void TForm1::YaziChange() {
     ShowModifiedMark(Yazi->modified());
+    updateUndoCommands();
+    setAlignmentChecks(Yazi->paraAttributes().alignment());
+}
+
+void TForm1::updateUndoCommands() {
     Geri1->setEnabled(Yazi->canUndo());
     BtnGeri->setEnabled(Geri1->isEnabled());
     Geri1->setText(QStringLiteral("Geri ") + undoName(Yazi->undoType()));
     Ileri1->setEnabled(Yazi->canRedo());
     BtnIleri->setEnabled(Ileri1->isEnabled());
     Ileri1->setText(QStringLiteral("İleri ") + undoName(Yazi->redoType()));
-    setAlignmentChecks(Yazi->paraAttributes().alignment());
 }
 
 void TForm1::setAlignmentChecks(int alignment) {

@@ -123,6 +123,31 @@ private Q_SLOTS:
         QCOMPARE(platform::shownMessages().size(), 1);
     }
 
+    // With no book open, nothing offers to change one: the undo commands
+    // are off, and "Yeni" says why it cannot work instead of opening a
+    // dialog that takes no typing.
+    void closedBookOffersNoChanges_data() {
+        QTest::addColumn<bool>("withBook");
+        QTest::newRow("closed by the settings") << true;
+        QTest::newRow("book missing") << false;
+    }
+    void closedBookOffersNoChanges() {
+        QFETCH(bool, withBook);
+        Scene s(dbSection + "[Aktivasyon]\nT1=0\n", withBook);
+        QVERIFY(!s.form->Table1->active());
+        platform::clearShownMessages();
+        for (const char* name : {"Geri1", "Ileri1"})
+            QVERIFY2(!s.form->findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
+        for (const char* name : {"BtnGeri", "BtnIleri"})
+            QVERIFY2(!s.form->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+        auto* yeni = s.form->findChild<QWidget*>(QStringLiteral("BtnYeni"));
+        QTest::mouseClick(yeni, Qt::LeftButton);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(platform::shownMessages().size(), 1);
+        QCOMPARE(platform::shownMessages().first().text,
+                 QStringLiteral("Kitap açık değil; bu işlem yapılamaz."));
+    }
+
     // A book closed by the settings file opens again from the menu, and the
     // next close records it open.
     void closedBookOpensFromTheMenu() {
