@@ -48,14 +48,13 @@ private:
     struct alignas(std::max_align_t) Slot {
         std::byte bytes[alignof(std::max_align_t)];
     };
-    // Large blocks come in memory the system may back with large pages:
-    // faults are most of the cost of making 100,000 nodes at once.
+    // The first block is small, for small books; the ones after it are
+    // bigger, so that 100,000 nodes take a few dozen allocations.
     static constexpr size_t SmallBlock = size_t(256) << 10;
-    static constexpr size_t LargeBlock = platform::LargePageAllocator<Slot>::LargePage;
+    static constexpr size_t LargeBlock = size_t(2) << 20;
     static void* newBlock(bool large) {
         // Left uninitialised: each node is built in its place.
-        return platform::LargePageAllocator<Slot>().allocate((large ? LargeBlock : SmallBlock) /
-                                                             sizeof(Slot));
+        return ::operator new(large ? LargeBlock : SmallBlock);
     }
     size_t slotsPerNode() const { return (m_size + sizeof(Slot) - 1) / sizeof(Slot); }
     size_t m_size;

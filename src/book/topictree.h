@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/largepages.h"
-
 #include <QHash>
 #include <QTreeWidget>
 
@@ -99,7 +97,7 @@ private:
         QString text;
         qint64 data;
     };
-    using ListedChildren = std::vector<Listed, platform::LargePageAllocator<Listed>>;
+    using ListedChildren = std::vector<Listed>;
 
     ChildIndex& indexFor(QTreeWidgetItem* parent);
     void forgetIndexes(QTreeWidgetItem* node);
@@ -122,7 +120,7 @@ private:
         qint64 data;
         QTreeWidgetItem* topic;
     };
-    std::vector<FilledData, platform::LargePageAllocator<FilledData>> m_filledData;
+    std::vector<FilledData> m_filledData;
     // The first fill only chains each topic's pages; a topic's list is
     // gathered from its chain when it is first needed, so that a book's
     // start does not sort 100,000 pages into lists nobody opens. A chained
@@ -133,7 +131,7 @@ private:
         QString text;
         quint32 next;
     };
-    std::vector<ChainedPage, platform::LargePageAllocator<ChainedPage>> m_chained;
+    std::vector<ChainedPage> m_chained;
     // Each chained topic's first and last page (positions plus one).
     struct Chain {
         quint32 first = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/sqlite.h"
-#include "platform/largepages.h"
 
 #include <QHash>
 #include <QList>
@@ -144,7 +143,7 @@ private:
         QString konu;
         QString altkonu;
     };
-    using Records = std::vector<Entry, platform::LargePageAllocator<Entry>>;
+    using Records = std::vector<Entry>;
     struct Opening;
     struct OpenResult;
     static std::unique_ptr<Opening> startOpening(const QString& fileName,

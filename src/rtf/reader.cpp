@@ -105,25 +105,11 @@ int Reader::skipGroup() {
             --depth;
         } else if (c == '\\' && m_p < m_end) {
             if (isAlpha(*m_p)) {
-                const char* name = m_p;
-                while (m_p < m_end && isAlpha(*m_p))
-                    ++m_p;
-                const bool isBin = m_p - name == 3 && std::memcmp(name, "bin", 3) == 0;
-                bool negative = false;
-                if (m_p + 1 < m_end && *m_p == '-' && isDigit(m_p[1])) {
-                    negative = true;
-                    ++m_p;
-                }
-                long long value = 0;
-                while (m_p < m_end && isDigit(*m_p)) {
-                    if (value < 1'000'000'000'000ll)
-                        value = value * 10 + (*m_p - '0');
-                    ++m_p;
-                }
-                if (m_p < m_end && *m_p == ' ')
-                    ++m_p;
-                if (isBin && !negative)
-                    m_p += std::min<long long>(value, m_end - m_p);
+                // A \bin's data may hold braces: it is stepped over whole.
+                // A negative length has no data.
+                const Token token = scanControlWord();
+                if (token.name == "bin" && token.value > 0)
+                    m_p += std::min<long long>(token.value, m_end - m_p);
             } else {
                 ++m_p; // the escaped character, a brace or backslash included
             }
@@ -140,36 +126,41 @@ void Reader::binary(long long length) {
         dataBinary(data, qsizetype(n));
 }
 
-void Reader::controlWord() {
+// Reads a control word's name, its number and the space that ends it, for
+// both the reading and the skipping of groups; m_p is at the name's first
+// letter.
+Reader::Token Reader::scanControlWord() {
+    Token token;
     const char* name = m_p;
     while (m_p < m_end && isAlpha(*m_p))
         ++m_p;
-    const size_t nameLength = size_t(m_p - name);
-    bool hasParam = false;
+    token.name = std::string_view(name, size_t(m_p - name));
     bool negative = false;
     if (m_p + 1 < m_end && *m_p == '-' && isDigit(m_p[1])) {
         negative = true;
         ++m_p;
     }
-    long long value = 0;
     while (m_p < m_end && isDigit(*m_p)) {
-        hasParam = true;
-        if (value < 10'000'000'000ll)
-            value = value * 10 + (*m_p - '0');
+        token.hasParam = true;
+        if (token.value < kMaxParam)
+            token.value = token.value * 10 + (*m_p - '0');
         ++m_p;
     }
     if (m_p < m_end && *m_p == ' ')
         ++m_p;
     if (negative)
-        value = -value;
-    const int param = clampInt(value, INT32_MIN, INT32_MAX);
-    const Kw kw =
-        nameLength <= 32 ? detail::keyword(std::string_view(name, nameLength)) : Kw::Unknown;
+        token.value = -token.value;
+    return token;
+}
+
+void Reader::controlWord() {
+    const Token token = scanControlWord();
+    const Kw kw = token.name.size() <= 32 ? detail::keyword(token.name) : Kw::Unknown;
 
     if (kw == Kw::Bin) {
         if (m_skip > 0)
             --m_skip;
-        binary(hasParam ? value : 0);
+        binary(token.value); // 0 without a number
         return;
     }
     if (m_skip > 0) {
@@ -177,7 +168,8 @@ void Reader::controlWord() {
         return;
     }
     m_lead = -1;
-    word(kw, name, nameLength, hasParam, param);
+    word(kw, token.name.data(), token.name.size(), token.hasParam,
+         clampInt(token.value, INT32_MIN, INT32_MAX));
 }
 
 void Reader::controlSymbol() {

@@ -221,6 +221,15 @@ private:
     // tokens (reader.cpp)
     void openGroup();
     void closeGroup();
+    // A control word as read: its name, its number (0 when it has none).
+    struct Token {
+        std::string_view name;
+        long long value = 0;
+        bool hasParam = false;
+    };
+    // A number stops growing here: past any int and any length of data.
+    static constexpr long long kMaxParam = 10'000'000'000ll;
+    Token scanControlWord();
     void controlWord();
     void controlSymbol();
     void textRun();
