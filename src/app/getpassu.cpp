@@ -109,3 +109,11 @@ void TGetPassWdFrm::BitBtn1Click() {
     platform::messageDlg(text, platform::MsgDlgType::Error, platform::mbOK);
     Edit1->setFocus();
 }
+
+bool CheckPassword(bool atStartup) {
+    if (atStartup && !ReadProtectionActive())
+        return true;
+    const QString record = ReadPassword();
+    TGetPassWdFrm dialog;
+    return dialog.AskPassword(record);
+}

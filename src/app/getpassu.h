@@ -24,3 +24,7 @@ private:
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
 };
+
+// The gate: at start-up only when protection is on; asks through the dialog
+// for the record the password store keeps.
+bool CheckPassword(bool atStartup);

@@ -1,6 +1,5 @@
 #include "passwordstore.h"
 
-#include "app/getpassu.h"
 #include "platform/error.h"
 #include "platform/profile.h"
 
@@ -139,14 +138,6 @@ bool MatchPassword(const QString& typed, const QString& record) {
         crypto_pwhash_str_verify(stored.constData(), utf8.constData(), utf8.size()) == 0;
     sodium_memzero(utf8.data(), utf8.size());
     return match;
-}
-
-bool CheckPassword(bool atStartup) {
-    if (atStartup && !ReadProtectionActive())
-        return true;
-    const QString record = ReadPassword();
-    TGetPassWdFrm dialog;
-    return dialog.AskPassword(record);
 }
 
 namespace passwordstore {

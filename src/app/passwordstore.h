@@ -17,8 +17,6 @@ QString ReadPassword();
 void WritePassword(const QString& password);
 // Digest records match by digest; any other record by exact text.
 bool MatchPassword(const QString& typed, const QString& record);
-// The gate: at start-up only when protection is on; asks through TGetPassWdFrm.
-bool CheckPassword(bool atStartup);
 
 namespace passwordstore {
 // True for a record that claims the digest form but is not one this program

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/commandline.h"
+#include "app/getpassu.h"
 #include "app/inifile.h"
 #include "app/kitap.h"
 #include "app/passwordstore.h"

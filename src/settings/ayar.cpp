@@ -1,5 +1,6 @@
 #include "settings/ayar.h"
 
+#include "app/getpassu.h"
 #include "app/kitap.h"
 #include "app/passwordstore.h"
 #include "data/dbrichedit.h"
