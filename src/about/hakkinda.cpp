@@ -2,7 +2,7 @@
 
 #include "about/hoverwatcher.h"
 #include "about/weblink.h"
-#include "app/linklabel.h"
+#include "platform/linklabel.h"
 
 #include <QFrame>
 #include <QIcon>

@@ -5,7 +5,7 @@
 #include "about/hakkinda.h"
 #include "about/hoverwatcher.h"
 #include "about/weblink.h"
-#include "app/linklabel.h"
+#include "platform/linklabel.h"
 
 #include <QAction>
 #include <QToolBar>

@@ -1,6 +1,5 @@
 #include "app/kitap.h"
 
-#include "app/linklabel.h"
 #include "app/resources.h"
 
 #include "book/topictree.h"
@@ -9,6 +8,7 @@
 #include "editor/sizebox.h"
 #include "platform/application.h"
 #include "platform/guard.h"
+#include "platform/linklabel.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -5,8 +5,8 @@
 #include "about/hakkinda.h"
 #include "about/weblink.h"
 #include "app/kitap.h"
-#include "app/linklabel.h"
 #include "book/topictree.h"
+#include "platform/linklabel.h"
 #include "testsupport.h"
 
 #include <QAction>

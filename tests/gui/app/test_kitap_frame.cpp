@@ -5,12 +5,12 @@
 
 #include "about/weblink.h"
 #include "app/kitap.h"
-#include "app/linklabel.h"
 #include "book/baslik.h"
 #include "book/topictree.h"
 #include "data/booktable.h"
 #include "data/dbrichedit.h"
 #include "platform/application.h"
+#include "platform/linklabel.h"
 #include "platform/messagedlg.h"
 #include "platform/profile.h"
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "app/linklabel.h"
+#include "platform/linklabel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
