@@ -5,13 +5,13 @@
 // paragraph is refreshed as well. The time must not grow with the page.
 // "type" does grow, in Qt: after an edit QTextDocumentLayout moves every
 // later paragraph of a fully laid-out document (see bench/README.md).
-#include "app/inifile.h"
 #include "app/kitap.h"
-#include "app/passwordstore.h"
+#include "bound/dbrichedit.h"
 #include "data/bookwriter.h"
-#include "data/dbrichedit.h"
 #include "platform/application.h"
 #include "platform/messagedlg.h"
+#include "platform/programpaths.h"
+#include "settings/passwordstore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,7 +107,7 @@ Scene& sceneFor(qsizetype bytes) {
 // without the editor's notification, then runs the mirroring.
 void BM_SelectionChange(benchmark::State& state) {
     Scene& scene = sceneFor(state.range(0));
-    data::DBRichEdit* editor = scene.form->Yazi;
+    bound::DBRichEdit* editor = scene.form->Yazi;
     int step = 1;
     for (auto _ : state) {
         QTextCursor c = editor->textCursor();
@@ -128,7 +128,7 @@ void BM_SelectionChange(benchmark::State& state) {
 // editing once, the mirroring and the content change run), then moves on.
 void BM_TypeAndSelectionChange(benchmark::State& state) {
     Scene& scene = sceneFor(state.range(0));
-    data::DBRichEdit* editor = scene.form->Yazi;
+    bound::DBRichEdit* editor = scene.form->Yazi;
     for (auto _ : state) {
         QTextCursor c = editor->textCursor();
         c.insertText(QStringLiteral("x"));

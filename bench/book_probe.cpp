@@ -17,12 +17,12 @@
 //
 // Options: --reps N (default 5).
 
-#include "app/inifile.h"
 #include "app/kitap.h"
 #include "book/topictree.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "platform/application.h"
+#include "platform/programpaths.h"
 #include "rtf/rtf.h"
 
 #include <QAction>

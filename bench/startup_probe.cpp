@@ -7,11 +7,11 @@
 // showing (bringing the book up to the current layout) is done, so that the
 // next start finds the book as a second start would.
 
-#include "app/inifile.h"
 #include "app/kitap.h"
+#include "bound/dbrichedit.h"
 #include "data/booklayout.h"
-#include "data/dbrichedit.h"
 #include "platform/application.h"
+#include "platform/programpaths.h"
 #include "probeclock.h"
 
 #include <QDir>

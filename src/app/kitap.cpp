@@ -3,10 +3,11 @@
 #include "app/resources.h"
 
 #include "book/topictree.h"
+#include "bound/dbrichedit.h"
 #include "data/datasource.h"
-#include "data/dbrichedit.h"
 #include "editor/sizebox.h"
 #include "platform/application.h"
+#include "platform/commands.h"
 #include "platform/guard.h"
 #include "platform/linklabel.h"
 
@@ -34,38 +35,7 @@
 
 namespace {
 
-// While the window is built, each picture is read once: the tool bars and
-// the menus share most of them, and reading an SVG picture is not cheap.
-QHash<int, QIcon>* pictureCache = nullptr;
-
-class PictureCacheScope {
-public:
-    PictureCacheScope() {
-        if (!pictureCache)
-            pictureCache = &m_cache;
-    }
-    ~PictureCacheScope() {
-        if (pictureCache == &m_cache)
-            pictureCache = nullptr;
-    }
-    PictureCacheScope(const PictureCacheScope&) = delete;
-    PictureCacheScope& operator=(const PictureCacheScope&) = delete;
-
-private:
-    QHash<int, QIcon> m_cache;
-};
-
-QIcon picture(int index) {
-    if (pictureCache) {
-        auto found = pictureCache->constFind(index);
-        if (found != pictureCache->constEnd())
-            return *found;
-    }
-    QIcon icon(QStringLiteral(":/icons/%1.svg").arg(index));
-    if (pictureCache)
-        pictureCache->insert(index, icon);
-    return icon;
-}
+using platform::picture;
 
 const QColor treeGrey(232, 232, 232);
 
@@ -120,7 +90,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     DataSource1->setEnabled(false);
 
     {
-        const PictureCacheScope pictures;
+        const platform::PictureCache pictures;
         createActions();
         createPanels();
         createToolBar1();
@@ -175,6 +145,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::addCommands(const QObject* controller) {
+    for (QAction* action : controller->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+        m_commands.insert(action->objectName(), action);
+}
+
+QAction* TForm1::command(const char* name) const {
+    QAction* action = m_commands.value(QLatin1String(name));
+    return action ? action : findChild<QAction*>(QLatin1String(name));
+}
 
 void TForm1::createActions() {
     DataSetEdit1 = new QAction(picture(2), QStringLiteral("Düzenle"), this);
@@ -240,7 +220,7 @@ void TForm1::createPanels() {
     m_panel3Layout->setContentsMargins(4, 4, 4, 4);
     m_panel3Layout->setSpacing(0);
 
-    Yazi = new data::DBRichEdit(Panel3);
+    Yazi = new bound::DBRichEdit(Panel3);
     Yazi->setObjectName(QStringLiteral("Yazi"));
     Yazi->setDataSource(DataSource1);
     m_panel3Layout->addWidget(Yazi);
@@ -546,10 +526,19 @@ QList<MenuSpec> mainMenuSpec() {
     };
 }
 
-QAction* addMenuItem(QMenu* menu, const MenuItemEntry& entry) {
+// An entry with a name only is a command that a subsystem's controller made:
+// the menu shows that action. The others are made here.
+QAction* addMenuItem(QMenu* menu, const MenuItemEntry& entry,
+                     const QHash<QString, QAction*>& commands) {
     if (!entry.name) {
         menu->addSeparator();
         return nullptr;
+    }
+    if (!entry.caption) {
+        QAction* command = commands.value(QLatin1String(entry.name));
+        Q_ASSERT(command);
+        menu->addAction(command);
+        return command;
     }
     auto* action = menu->addAction(QString::fromUtf8(entry.caption));
     action->setObjectName(QLatin1String(entry.name));
@@ -569,7 +558,7 @@ void TForm1::createMenus() {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(entry.caption));
         menu->setObjectName(QLatin1String(entry.name));
         for (const MenuItemEntry& item : entry.items)
-            addMenuItem(menu, item);
+            addMenuItem(menu, item, m_commands);
     }
     auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
 

@@ -33,8 +33,10 @@ namespace data {
 class BookUpgrade;
 class DataLink;
 class DataSource;
-class DBRichEdit;
 } // namespace data
+namespace bound {
+class DBRichEdit;
+} // namespace bound
 class FindReplace;
 class ObjectEditing;
 
@@ -61,7 +63,7 @@ public:
     data::BookTable* Table1 = nullptr;
     data::DataSource* DataSource1 = nullptr;
     TopicTree* TreeView1 = nullptr;
-    data::DBRichEdit* Yazi = nullptr;
+    bound::DBRichEdit* Yazi = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -196,6 +198,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The commands the subsystems' controllers made, by name, for the menus
+    // and the tool bars to show. A controller's direct child actions are
+    // its commands.
+    void addCommands(const QObject* controller);
+    QAction* command(const char* name) const;
+    QHash<QString, QAction*> m_commands;
+
     // Frame (app/kitap.cpp).
     void createActions();
     void createMenus();

@@ -1,8 +1,8 @@
 // Opening a book file from the "Dosya" menu: the way back to a book when the
 // one the program started with could not be opened, or was closed.
 
-#include "app/inifile.h"
 #include "app/kitap.h"
+#include "platform/programpaths.h"
 
 #include "book/topictree.h"
 #include "data/datasource.h"

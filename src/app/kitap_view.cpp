@@ -6,10 +6,10 @@
 
 #include "app/kitap.h"
 
-#include "app/inifile.h"
 #include "book/topictree.h"
-#include "data/dbrichedit.h"
+#include "bound/dbrichedit.h"
 #include "platform/profile.h"
+#include "platform/programpaths.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,10 +1,7 @@
 #include "app/startup.h"
 
 #include "app/commandline.h"
-#include "app/getpassu.h"
-#include "app/inifile.h"
 #include "app/kitap.h"
-#include "app/passwordstore.h"
 #include "app/resources.h"
 #include "app/splash.h"
 #include "book/baslik.h"
@@ -12,9 +9,12 @@
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/filedialog.h"
+#include "platform/programpaths.h"
 #include "print/print.h"
 #include "settings/ayar.h"
+#include "settings/getpassu.h"
 #include "settings/passwdu.h"
+#include "settings/passwordstore.h"
 
 #include <QTimer>
 

@@ -1,9 +1,9 @@
 #include "book/baslik.h"
 
 #include "book/pagenames.h"
+#include "bound/dbedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
-#include "data/dbedit.h"
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/guard.h"
@@ -104,7 +104,7 @@ void TFrmBaslik::createControls() {
     DataSource1->setAutoEdit(true);
 
     Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Yeni konu adı girin"), 8, 16);
-    DBEdit1 = new data::DBEdit(QStringLiteral("Konu"), Panel1);
+    DBEdit1 = new bound::DBEdit(QStringLiteral("Konu"), Panel1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setGeometry(8, 32, 161, 21);
     DBEdit1->setDataSource(DataSource1);
@@ -112,7 +112,7 @@ void TFrmBaslik::createControls() {
     BtnYeni1 = makeNewButton(Panel1, "BtnYeni1", QStringLiteral("Yeni konu"), QPoint(173, 32));
 
     Label2 = makeLabel(Panel1, "Label2", QStringLiteral("Yeni  alt konu adı girin"), 8, 64);
-    DBEdit2 = new data::DBEdit(QStringLiteral("Altkonu"), Panel1);
+    DBEdit2 = new bound::DBEdit(QStringLiteral("Altkonu"), Panel1);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setGeometry(8, 80, 161, 21);
     DBEdit2->setDataSource(DataSource1);

@@ -12,8 +12,10 @@ class QToolButton;
 namespace data {
 class BookTable;
 class DataSource;
-class DBEdit;
 } // namespace data
+namespace bound {
+class DBEdit;
+} // namespace bound
 
 // The new topic dialog: adds pages to the book and renames a page's topic and
 // subtopic. Its two boxes edit the book table's current record directly; the
@@ -62,8 +64,8 @@ private:
     QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    data::DBEdit* DBEdit1 = nullptr;
-    data::DBEdit* DBEdit2 = nullptr;
+    bound::DBEdit* DBEdit1 = nullptr;
+    bound::DBEdit* DBEdit2 = nullptr;
     QToolButton* BtnYeni1 = nullptr;
     QToolButton* BtnYeni2 = nullptr;
     QToolButton* BtnKaydet = nullptr;

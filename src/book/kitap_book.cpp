@@ -2,19 +2,19 @@
 // keeping the tree in step with the table's events, the record commands and
 // the save-or-discard question at closing.
 
-#include "app/inifile.h"
 #include "app/kitap.h"
 #include "book/baslik.h"
 #include "book/pagenames.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
+#include "bound/dbrichedit.h"
 #include "data/datasource.h"
-#include "data/dbrichedit.h"
 #include "import/importoffer.h"
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/messagedlg.h"
 #include "platform/profile.h"
+#include "platform/programpaths.h"
 
 #include <QAction>
 #include <QScrollBar>

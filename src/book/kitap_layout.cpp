@@ -3,11 +3,11 @@
 // the current layout once the window is shown (the names index that makes
 // later starts fast), with its progress in the status bar.
 
-#include "app/inifile.h"
 #include "app/kitap.h"
 #include "data/booklayout.h"
 #include "import/jetheader.h"
 #include "platform/profile.h"
+#include "platform/programpaths.h"
 #include "platform/wipe.h"
 
 #include <QScopeGuard>

@@ -4,7 +4,7 @@
 // nothing is found.
 #include "app/kitap.h"
 
-#include "data/dbrichedit.h"
+#include "bound/dbrichedit.h"
 #include "editor/findreplace.h"
 #include "platform/beep.h"
 #include "platform/messagedlg.h"

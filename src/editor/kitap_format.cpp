@@ -5,7 +5,7 @@
 
 #include "app/kitap.h"
 
-#include "data/dbrichedit.h"
+#include "bound/dbrichedit.h"
 #include "richedit/paragraph.h"
 #include "richedit/richedit.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/kitap.h"
 
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "editor/objectdialog.h"
 #include "editor/objectediting.h"
 #include "editor/objectproperties.h"

@@ -1,7 +1,7 @@
 // The main window's command for the paragraph settings dialog.
 #include "app/kitap.h"
 
-#include "data/dbrichedit.h"
+#include "bound/dbrichedit.h"
 #include "editor/paragrafayar.h"
 #include "richedit/paragraph.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/kitap.h"
 
-#include "data/dbrichedit.h"
+#include "bound/dbrichedit.h"
 #include "print/print.h"
 
 // Shows the print preview of the book table's current record. Text typed in

@@ -1,13 +1,13 @@
 #include "settings/ayar.h"
 
-#include "app/getpassu.h"
 #include "app/kitap.h"
-#include "app/passwordstore.h"
-#include "data/dbrichedit.h"
+#include "bound/dbrichedit.h"
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/messagedlg.h"
+#include "settings/getpassu.h"
 #include "settings/passwdu.h"
+#include "settings/passwordstore.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "settings/passwdu.h"
 
-#include "app/passwordstore.h"
 #include "platform/guard.h"
 #include "platform/messagedlg.h"
+#include "settings/passwordstore.h"
 
 #include <QFrame>
 #include <QLabel>

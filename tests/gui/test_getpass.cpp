@@ -1,8 +1,8 @@
 // The enter-password dialog and the start-up gate, through the real dialog.
-#include "app/getpassu.h"
-#include "app/passwordstore.h"
 #include "platform/messagedlg.h"
 #include "platform/profile.h"
+#include "settings/getpassu.h"
+#include "settings/passwordstore.h"
 
 #include <QApplication>
 #include <QDir>

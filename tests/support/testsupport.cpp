@@ -1,10 +1,10 @@
 #include "testsupport.h"
 
-#include "app/inifile.h"
-#include "app/passwordstore.h"
 #include "data/bookkey.h"
 #include "data/bookwriter.h"
 #include "data/sqlite.h"
+#include "platform/programpaths.h"
+#include "settings/passwordstore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The start-up password store in win.ini: digest and plain records, the
 // protection switch, failed writes.
-#include "app/passwordstore.h"
 #include "platform/error.h"
 #include "platform/profile.h"
+#include "settings/passwordstore.h"
 
 #include "testsupport.h"
 

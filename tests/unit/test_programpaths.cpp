@@ -2,7 +2,7 @@
 // installed layouts, a book named on the command line) and how it reads
 // its command line.
 #include "app/commandline.h"
-#include "app/inifile.h"
+#include "platform/programpaths.h"
 
 #include <QDir>
 #include <QFile>

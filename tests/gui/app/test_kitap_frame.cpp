@@ -7,8 +7,8 @@
 #include "app/kitap.h"
 #include "book/baslik.h"
 #include "book/topictree.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "platform/application.h"
 #include "platform/linklabel.h"
 #include "platform/messagedlg.h"
@@ -57,7 +57,7 @@ struct Scene {
     template <class T> T* find(const QString& name) const { return form->findChild<T*>(name); }
     QAction* action(const QString& name) const { return find<QAction>(name); }
     QToolButton* button(const QString& name) const { return find<QToolButton>(name); }
-    data::DBRichEdit* editor() const { return find<data::DBRichEdit>("Yazi"); }
+    bound::DBRichEdit* editor() const { return find<bound::DBRichEdit>("Yazi"); }
     TopicTree* tree() const { return find<TopicTree>("TreeView1"); }
     QSpinBox* sizeBox() const { return find<QSpinBox>("Edit1"); }
     QString panel(int index) const {
@@ -370,7 +370,7 @@ private Q_SLOTS:
     // editor's own menu.
     void editCommands() {
         Scene s;
-        data::DBRichEdit* editor = s.editor();
+        bound::DBRichEdit* editor = s.editor();
         editor->setFocus();
         editor->moveCursor(QTextCursor::Start);
         QTest::keyClicks(editor, "uc ");
@@ -400,7 +400,7 @@ private Q_SLOTS:
     // like typing does; a read-only page takes none, undo included.
     void editCommandsRespectReadOnly() {
         Scene s;
-        data::DBRichEdit* editor = s.editor();
+        bound::DBRichEdit* editor = s.editor();
         editor->moveCursor(QTextCursor::Start);
         QTest::keyClicks(editor, "x");
         s.idle();
@@ -644,7 +644,7 @@ private Q_SLOTS:
     void readOnlyStopsTyping() {
         Scene s;
         s.form->SetReadOnly(true);
-        data::DBRichEdit* editor = s.editor();
+        bound::DBRichEdit* editor = s.editor();
         editor->setFocus();
         QTest::keyClicks(editor, "yaz");
         QCOMPARE(s.page(), QStringLiteral("bir"));

@@ -2,13 +2,13 @@
 // menu through the real main window: one report per problem, the settings
 // file left as the user had it, and the way back to a closed book.
 
-#include "app/inifile.h"
 #include "app/kitap.h"
 #include "book/topictree.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "platform/filedialog.h"
 #include "platform/profile.h"
+#include "platform/programpaths.h"
 #include "testsupport.h"
 
 #include <QAction>

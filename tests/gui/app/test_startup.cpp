@@ -2,10 +2,10 @@
 // protection off, on without a password, a wrong then the right password,
 // and a refused gate that ends the program without writing anything.
 
-#include "app/getpassu.h"
 #include "app/kitap.h"
-#include "app/passwordstore.h"
 #include "app/startup.h"
+#include "settings/getpassu.h"
+#include "settings/passwordstore.h"
 #include "testsupport.h"
 
 #include <QLineEdit>

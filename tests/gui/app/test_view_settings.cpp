@@ -5,8 +5,8 @@
 
 #include "app/kitap.h"
 #include "book/topictree.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "platform/profile.h"
 #include "testsupport.h"
 

@@ -6,9 +6,9 @@
 #include "app/kitap.h"
 #include "book/baslik.h"
 #include "book/topictree.h"
+#include "bound/dbedit.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbedit.h"
-#include "data/dbrichedit.h"
 #include "platform/messagedlg.h"
 #include "testsupport.h"
 
@@ -77,8 +77,8 @@ QString selectedLine(TForm1& form) {
     return item->parent() ? item->parent()->text(0) + "/" + item->text(0) : item->text(0);
 }
 
-data::DBEdit* box(TFrmBaslik& dialog, const char* name) {
-    return dialog.findChild<data::DBEdit*>(QLatin1String(name));
+bound::DBEdit* box(TFrmBaslik& dialog, const char* name) {
+    return dialog.findChild<bound::DBEdit*>(QLatin1String(name));
 }
 
 QToolButton* button(QObject& window, const char* name) {
@@ -98,7 +98,7 @@ void idle() {
 
 // Types as a person would, Turkish letters included (QTest::keyClicks takes
 // only ASCII).
-void type(data::DBEdit* into, const QString& text) {
+void type(bound::DBEdit* into, const QString& text) {
     for (const QChar ch : text) {
         if (ch.unicode() < 0x80)
             QTest::keyClick(into, ch.toLatin1());
@@ -108,7 +108,7 @@ void type(data::DBEdit* into, const QString& text) {
     idle();
 }
 
-void retype(data::DBEdit* into, const QString& text) {
+void retype(bound::DBEdit* into, const QString& text) {
     into->selectAll();
     QTest::keyClick(into, Qt::Key_Backspace);
     type(into, text);
@@ -147,8 +147,8 @@ class TestBaslik : public QObject {
             dialog->show();
             idle();
         }
-        data::DBEdit* topic() { return box(*dialog, "DBEdit1"); }
-        data::DBEdit* subtopic() { return box(*dialog, "DBEdit2"); }
+        bound::DBEdit* topic() { return box(*dialog, "DBEdit1"); }
+        bound::DBEdit* subtopic() { return box(*dialog, "DBEdit2"); }
         data::BookTable* table() { return form->Table1; }
     };
 
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(selectedLine(*s.form), QStringLiteral("Giriş/Sunu"));
         QCOMPARE(storedPairs(s.ws).first(), Pair("Giriş", "Sunu"));
         // The page itself is untouched.
-        QVERIFY(s.form->findChild<data::DBRichEdit*>("Yazi")->toPlainText().contains("bir"));
+        QVERIFY(s.form->findChild<bound::DBRichEdit*>("Yazi")->toPlainText().contains("bir"));
     }
 
     void subtopicBoxFollowsTheTopicBoxAtIdle() {
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QFETCH(bool, typed);
         Scene s;
         s.form->show();
-        auto* editor = s.form->findChild<data::DBRichEdit*>("Yazi");
+        auto* editor = s.form->findChild<bound::DBRichEdit*>("Yazi");
         if (typed)
             QTest::keyClicks(editor, "Ek satir ");
         else

@@ -7,9 +7,9 @@
 // them: run as root, this test gives up its privileges at start.
 
 #include "app/kitap.h"
+#include "bound/dbrichedit.h"
 #include "data/booklayout.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "platform/error.h"
 #include "testsupport.h"
 

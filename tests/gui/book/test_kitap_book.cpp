@@ -6,9 +6,9 @@
 #include "app/kitap.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
-#include "data/dbrichedit.h"
 #include "data/sqlite.h"
 #include "platform/messagedlg.h"
 #include "testsupport.h"
@@ -40,8 +40,8 @@ QString panel(TForm1& form, int index) {
 TopicTree* tree(TForm1& form) {
     return form.findChild<TopicTree*>(QStringLiteral("TreeView1"));
 }
-data::DBRichEdit* editor(TForm1& form) {
-    return form.findChild<data::DBRichEdit*>(QStringLiteral("Yazi"));
+bound::DBRichEdit* editor(TForm1& form) {
+    return form.findChild<bound::DBRichEdit*>(QStringLiteral("Yazi"));
 }
 
 QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic = QString()) {

@@ -6,9 +6,9 @@
 #include "app/kitap.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
-#include "data/dbrichedit.h"
 #include "testsupport.h"
 
 #include <functional>
@@ -112,7 +112,7 @@ struct Shown {
     }
     void key(Qt::Key k) const { QTest::keyClick(tree(), k); }
     void type(const QString& text) const {
-        auto* editor = form->findChild<data::DBRichEdit*>(QStringLiteral("Yazi"));
+        auto* editor = form->findChild<bound::DBRichEdit*>(QStringLiteral("Yazi"));
         QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         editor->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor, text);

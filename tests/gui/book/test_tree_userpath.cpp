@@ -6,9 +6,9 @@
 #include "app/kitap.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
-#include "data/dbrichedit.h"
 #include "platform/messagedlg.h"
 #include "testsupport.h"
 
@@ -40,8 +40,8 @@ QList<Page> fixturePages() {
 TopicTree* tree(TForm1& form) {
     return form.findChild<TopicTree*>(QStringLiteral("TreeView1"));
 }
-data::DBRichEdit* editor(TForm1& form) {
-    return form.findChild<data::DBRichEdit*>(QStringLiteral("Yazi"));
+bound::DBRichEdit* editor(TForm1& form) {
+    return form.findChild<bound::DBRichEdit*>(QStringLiteral("Yazi"));
 }
 QString panel(TForm1& form, int index) {
     auto* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));

@@ -3,8 +3,8 @@
 // going back to the page, Turkish letters, whole words, direction, and
 // replacing all hits as one undo step.
 #include "app/kitap.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "editor/finddialog.h"
 #include "editor/findreplace.h"
 #include "editor/replacedialog.h"
@@ -56,7 +56,7 @@ struct Scene {
         platform::setBeepHook({});
         platform::clearAnswers();
     }
-    data::DBRichEdit* editor() const { return form->findChild<data::DBRichEdit*>("Yazi"); }
+    bound::DBRichEdit* editor() const { return form->findChild<bound::DBRichEdit*>("Yazi"); }
     FindDialog* findDialog() const { return form->findChild<FindDialog*>(); }
     ReplaceDialog* replaceDialog() const { return form->findChild<ReplaceDialog*>(); }
     QString selected() const { return editor()->textCursor().selectedText(); }

@@ -4,8 +4,8 @@
 
 #include "app/kitap.h"
 #include "book/topictree.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "platform/filedialog.h"
 #include "platform/messagedlg.h"
 #include "rtf/rtf.h"

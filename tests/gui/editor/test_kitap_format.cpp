@@ -5,8 +5,8 @@
 // reaches the book.
 
 #include "app/kitap.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "platform/application.h"
 #include "rtf/rtf.h"
 #include "testsupport.h"
@@ -57,7 +57,7 @@ struct Scene {
     template <class T> T* find(const QString& name) const { return form->findChild<T*>(name); }
     QAction* action(const QString& name) const { return find<QAction>(name); }
     QToolButton* button(const QString& name) const { return find<QToolButton>(name); }
-    data::DBRichEdit* editor() const { return find<data::DBRichEdit>("Yazi"); }
+    bound::DBRichEdit* editor() const { return find<bound::DBRichEdit>("Yazi"); }
     QSpinBox* sizeBox() const { return find<QSpinBox>("Edit1"); }
     QComboBox* fontBox() const { return find<QComboBox>("ComboBox1"); }
     QString panel(int index) const {

@@ -6,8 +6,8 @@
 
 #include "app/kitap.h"
 #include "book/topictree.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "editor/objectdialog.h"
 #include "editor/objectproperties.h"
 #include "platform/desktopopen.h"

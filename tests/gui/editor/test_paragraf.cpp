@@ -2,8 +2,8 @@
 // the order in which it writes, the justified paragraph, Esc, and the
 // spacing group on an engine without paragraph spacing.
 #include "app/kitap.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "editor/paragrafayar.h"
 #include "richedit/paragraph.h"
 #include "rtf/rtf.h"
@@ -47,7 +47,7 @@ struct Scene {
         c.setPosition(3);
         editor()->setTextCursor(c);
     }
-    data::DBRichEdit* editor() const { return form->findChild<data::DBRichEdit*>("Yazi"); }
+    bound::DBRichEdit* editor() const { return form->findChild<bound::DBRichEdit*>("Yazi"); }
     QByteArray rtf() const { return rtf::write(editor()->document()); }
     // Opens the dialog with its key; `work` runs while it is shown.
     void openDialog(const std::function<void(TParagraf*)>& work) {

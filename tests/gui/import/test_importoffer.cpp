@@ -5,8 +5,8 @@
 
 #include "app/kitap.h"
 #include "book/topictree.h"
+#include "bound/dbrichedit.h"
 #include "data/booktable.h"
-#include "data/dbrichedit.h"
 #include "jetwriter.h"
 #include "platform/error.h"
 #include "platform/profile.h"
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(form.Table1->active());
         QCOMPARE(topTexts(form), (QStringList{QStringLiteral("Giriş"), QStringLiteral("Biçim")}));
         QCOMPARE(tree(form)->currentItem()->text(0), QStringLiteral("Başlarken"));
-        auto* editor = form.findChild<data::DBRichEdit*>(QStringLiteral("Yazi"));
+        auto* editor = form.findChild<bound::DBRichEdit*>(QStringLiteral("Yazi"));
         QVERIFY(editor->toPlainText().contains(QStringLiteral("ilk sayfa")));
         QCOMPARE(folder(ws),
                  (QStringList{QStringLiteral("Data.jet-yedek.mdb"), QStringLiteral("Data.mdb")}));

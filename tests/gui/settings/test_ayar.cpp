@@ -3,15 +3,15 @@
 // against the stored "Active" flag at each way of leaving it, and the
 // change-password dialog's checks.
 
-#include "app/getpassu.h"
 #include "app/kitap.h"
-#include "app/passwordstore.h"
 #include "app/splash.h"
 #include "app/startup.h"
-#include "data/dbrichedit.h"
+#include "bound/dbrichedit.h"
 #include "platform/profile.h"
 #include "settings/ayar.h"
+#include "settings/getpassu.h"
 #include "settings/passwdu.h"
+#include "settings/passwordstore.h"
 #include "testsupport.h"
 
 #include <QCheckBox>

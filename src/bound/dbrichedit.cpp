@@ -1,9 +1,9 @@
-#include "data/dbrichedit.h"
+#include "bound/dbrichedit.h"
 
 #include "platform/guard.h"
 #include "rtf/rtf.h"
 
-namespace data {
+namespace bound {
 
 DBRichEdit::DBRichEdit(QWidget* parent) : richedit::RichEdit(parent) {
     m_link.onRecordChanged = [this] { loadField(); };
@@ -22,7 +22,7 @@ void DBRichEdit::watchDocument() {
             }));
 }
 
-void DBRichEdit::setDataSource(DataSource* source) {
+void DBRichEdit::setDataSource(data::DataSource* source) {
     m_link.setDataSource(source);
     loadField();
 }
@@ -65,8 +65,8 @@ void DBRichEdit::loadField() {
         showEmptyPage();
         return;
     }
-    BookTable* table = m_link.dataSource()->dataSet();
-    const Bookmark bookmark = table->bookmark();
+    data::BookTable* table = m_link.dataSource()->dataSet();
+    const data::Bookmark bookmark = table->bookmark();
     QByteArray bytes;
     try {
         bytes = m_link.fieldValue().toByteArray();
@@ -136,4 +136,4 @@ void DBRichEdit::focusOutEvent(QFocusEvent* event) {
     platform::runGuarded([this] { updateData(); });
 }
 
-} // namespace data
+} // namespace bound

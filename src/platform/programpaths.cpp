@@ -1,4 +1,4 @@
-#include "app/inifile.h"
+#include "platform/programpaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "data/datasource.h"
 #include "richedit/richedit.h"
 
-namespace data {
+namespace bound {
 
 // The rich-text editor bound to one RTF field. It loads the field when the
 // record changes, switches the table to editing at the user's first change
@@ -16,8 +16,8 @@ class DBRichEdit : public richedit::RichEdit {
 public:
     explicit DBRichEdit(QWidget* parent = nullptr);
 
-    void setDataSource(DataSource* source);
-    DataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataSource(data::DataSource* source);
+    data::DataSource* dataSource() const { return m_link.dataSource(); }
     void setDataField(const QString& fieldName);
 
     // The user's read-only switch. The editor is also read-only while it has
@@ -40,15 +40,15 @@ private:
     void applyReadOnly();
     void showEmptyPage();
 
-    DataLink m_link{QStringLiteral("Aciklama")};
+    data::DataLink m_link{QStringLiteral("Aciklama")};
     bool m_readOnly = false;
     bool m_loading = false;
     bool m_dirty = false;
     bool m_enteringEdit = false;
     // The record's page could not be read: nothing is shown, nothing typed.
     bool m_unreadable = false;
-    Bookmark m_loadedBookmark = 0;
+    data::Bookmark m_loadedBookmark = 0;
     QByteArray m_loadedBytes;
 };
 
-} // namespace data
+} // namespace bound

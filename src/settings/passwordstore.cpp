@@ -1,4 +1,4 @@
-#include "passwordstore.h"
+#include "settings/passwordstore.h"
 
 #include "platform/error.h"
 #include "platform/profile.h"

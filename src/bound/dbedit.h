@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-namespace data {
+namespace bound {
 
 // A one-line text box bound to a text field. Typing switches the table to
 // editing; the text is handed over when the focus leaves and before a post.
@@ -13,7 +13,7 @@ class DBEdit : public QLineEdit {
 public:
     explicit DBEdit(const QString& fieldName, QWidget* parent = nullptr);
 
-    void setDataSource(DataSource* source);
+    void setDataSource(data::DataSource* source);
     // Sets the text as if typed: the table goes to editing and the text is
     // written into the field at the next hand-over.
     void setModifiedText(const QString& text);
@@ -28,8 +28,8 @@ private:
     void showText(const QString& value);
     void edited();
 
-    DataLink m_link;
+    data::DataLink m_link;
     bool m_dirty = false;
 };
 
-} // namespace data
+} // namespace bound

@@ -1,8 +1,8 @@
-#include "getpassu.h"
+#include "settings/getpassu.h"
 
-#include "app/passwordstore.h"
 #include "platform/guard.h"
 #include "platform/messagedlg.h"
+#include "settings/passwordstore.h"
 
 #include <QGuiApplication>
 #include <QIcon>

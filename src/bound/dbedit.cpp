@@ -1,11 +1,11 @@
-#include "data/dbedit.h"
+#include "bound/dbedit.h"
 
 #include "data/booktable.h"
 #include "platform/guard.h"
 
 #include <algorithm>
 
-namespace data {
+namespace bound {
 
 DBEdit::DBEdit(const QString& fieldName, QWidget* parent) : QLineEdit(parent), m_link(fieldName) {
     m_link.onRecordChanged = [this] { loadField(); };
@@ -13,18 +13,18 @@ DBEdit::DBEdit(const QString& fieldName, QWidget* parent) : QLineEdit(parent), m
     m_link.onStateChanged = [this] { setReadOnly(!m_link.canModify()); };
     connect(this, &QLineEdit::textEdited, this, platform::guarded([this] { edited(); }));
     setReadOnly(true);
-    setMaxLength(BookTable::NameLimit);
+    setMaxLength(data::BookTable::NameLimit);
 }
 
 // The box takes at most the book's name limit when typed into, but shows a
 // longer name that the book already holds whole, so that it is stored back
 // unchanged.
 void DBEdit::showText(const QString& value) {
-    setMaxLength(std::max<int>(BookTable::NameLimit, int(value.size())));
+    setMaxLength(std::max<int>(data::BookTable::NameLimit, int(value.size())));
     setText(value);
 }
 
-void DBEdit::setDataSource(DataSource* source) {
+void DBEdit::setDataSource(data::DataSource* source) {
     m_link.setDataSource(source);
     setReadOnly(!m_link.canModify());
     loadField();
@@ -68,4 +68,4 @@ void DBEdit::focusOutEvent(QFocusEvent* event) {
     platform::runGuarded([this] { updateData(); });
 }
 
-} // namespace data
+} // namespace bound
