@@ -8,6 +8,7 @@
 // next start finds the book as a second start would.
 
 #include "app/kitap.h"
+#include "book/bookcontroller.h"
 #include "bound/dbrichedit.h"
 #include "data/booklayout.h"
 #include "platform/application.h"

@@ -4,6 +4,11 @@ target_link_libraries(bookposter PRIVATE sarmalkent)
 
 sk_add_test(test_booktable SOURCES unit/book/test_booktable.cpp)
 add_dependencies(test_booktable bookposter)
+# The same table tests over the engine's own page cipher, the fallback that
+# must keep working.
+add_test(NAME test_booktable_engine_cipher COMMAND test_booktable)
+set_tests_properties(test_booktable_engine_cipher PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;LANG=tr_TR.UTF-8;LC_ALL=tr_TR.UTF-8;SK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;SK_TEST_ENGINE_CIPHER=1")
 sk_add_test(test_pagecipher SOURCES unit/book/test_pagecipher.cpp)
 sk_add_test(test_kitap_book SOURCES gui/book/test_kitap_book.cpp GUI)
 sk_add_test(test_treefunc SOURCES gui/book/test_treefunc.cpp GUI)

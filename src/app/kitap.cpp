@@ -2,14 +2,21 @@
 
 #include "app/resources.h"
 
+#include "about/aboutcontroller.h"
+#include "book/bookcontroller.h"
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/datasource.h"
 #include "editor/sizebox.h"
+#include "import/importoffer.h"
+#include "import/jetheader.h"
 #include "platform/application.h"
 #include "platform/commands.h"
 #include "platform/guard.h"
 #include "platform/linklabel.h"
+#include "platform/programpaths.h"
+#include "print/printcontroller.h"
+#include "settings/settingscontroller.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -36,6 +43,20 @@
 namespace {
 
 using platform::picture;
+
+// An old (Jet) book is offered for conversion before it is opened.
+bool isOldBook(const QString& fileName) {
+    return import::jetKind(fileName) != import::JetKind::NotJet;
+}
+
+// Before a book is opened: an old book is converted first when the user
+// wants; otherwise it stays closed. A book converted from one without a
+// password gets the one the user chose, kept in its settings file.
+bool prepareBook(const QString& fileName, QString& password, QWidget* parent) {
+    const import::OfferResult offer =
+        import::offerConversion(fileName, password, parent, StoreBookPassword);
+    return offer == import::OfferResult::NotJet || offer == import::OfferResult::Converted;
+}
 
 const QColor treeGrey(232, 232, 232);
 
@@ -83,7 +104,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     Table1 = new data::BookTable(this);
     Table1->setObjectName(QStringLiteral("Table1"));
-    beginOpenBook();
+    BookController::beginOpening(Table1, !isOldBook(BookFileName()));
     DataSource1 = new data::DataSource(Table1, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     // Nothing to edit until a page node is selected (an empty book has none).
@@ -91,36 +112,24 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     {
         const platform::PictureCache pictures;
-        createActions();
         createPanels();
-        createToolBar1();
-        createToolBar2();
         createStatusBar();
+        // The subsystems make their commands before the tool bars and the
+        // menus show them.
+        m_book = new BookController(Table1, DataSource1, TreeView1, Yazi, this, this);
+        DataSetEdit1 = m_book->editCommand();
+        DataSetPost1 = m_book->postCommand();
+        m_book->setPreparation(&prepareBook);
+        addCommands(m_book);
+        addCommands(new PrintController(Yazi, this));
+        addCommands(new SettingsController(this));
+        createToolBar1();
+        m_about = new AboutController(Label34, ToolBar1, this);
+        addCommands(m_about);
+        createToolBar2();
         createMenus();
     }
-    createSettingsCommands();
-    createAboutCommands();
     createInsertCommands();
-
-    // Table and tree handlers run inside the error guard: no error unwinds
-    // through Qt's signal or view code.
-    using platform::guarded;
-    connect(Table1, &data::BookTable::afterInsert, this, guarded(this, &TForm1::Table1AfterInsert));
-    connect(Table1, &data::BookTable::beforeEdit, this, guarded(this, &TForm1::Table1BeforeEdit));
-    connect(Table1, &data::BookTable::afterPost, this, guarded(this, &TForm1::Table1AfterPost));
-    connect(Table1, &data::BookTable::beforeDelete, this,
-            guarded(this, &TForm1::Table1BeforeDelete));
-    connect(Table1, &data::BookTable::afterDelete, this, guarded(this, &TForm1::Table1AfterDelete));
-    connect(Table1, &data::BookTable::afterScroll, this, guarded(this, &TForm1::Table1AfterScroll));
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-            guarded(this, &TForm1::TreeView1Change));
-    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
-            guarded(this, &TForm1::TreeView1SelectionChange));
-    // A caption edited in place is stored once the tree is done with its
-    // editor: storing deletes and remakes nodes, and may ask the user.
-    connect(TreeView1, &TopicTree::renameRequested, this, guarded(this, &TForm1::TreeView1Rename),
-            Qt::QueuedConnection);
-    TreeView1->setRenameAllowed([this] { return canRenameInTree(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -131,12 +140,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     if (auto* app = platform::Application::instance())
         connect(app, &platform::Application::idle, this, &TForm1::UpdateActions);
 
-    openBook();
+    m_book->open();
     createFindCommands();
     createParagraphCommand();
-    // A page that cannot be read is reported; the window still opens, with
-    // the tree as far as it was filled and an empty editor.
-    platform::runGuarded([this] { fillTree(); });
     // Also when no page could be loaded, the undo commands start in step
     // with the editor.
     updateUndoCommands();
@@ -146,6 +152,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() = default;
 
+void TForm1::openBookEarly() {
+    if (!isOldBook(BookFileName()))
+        BookController::openEarly();
+}
+
 void TForm1::addCommands(const QObject* controller) {
     for (QAction* action : controller->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
         m_commands.insert(action->objectName(), action);
@@ -154,15 +165,6 @@ void TForm1::addCommands(const QObject* controller) {
 QAction* TForm1::command(const char* name) const {
     QAction* action = m_commands.value(QLatin1String(name));
     return action ? action : findChild<QAction*>(QLatin1String(name));
-}
-
-void TForm1::createActions() {
-    DataSetEdit1 = new QAction(picture(2), QStringLiteral("Düzenle"), this);
-    DataSetEdit1->setObjectName(QStringLiteral("DataSetEdit1"));
-    connect(DataSetEdit1, &QAction::triggered, this, platform::guarded([this] { Table1->edit(); }));
-    DataSetPost1 = new QAction(picture(3), QStringLiteral("Kaydet"), this);
-    DataSetPost1->setObjectName(QStringLiteral("DataSetPost1"));
-    connect(DataSetPost1, &QAction::triggered, this, platform::guarded([this] { Table1->post(); }));
 }
 
 void TForm1::createPanels() {
@@ -270,16 +272,16 @@ void TForm1::createToolBar1() {
     };
     auto* btnYeni = button("BtnYeni", QStringLiteral("Yeni"), 0,
                            QStringLiteral("Yeni konu (Ctrl+N)|Yeni kayıt ekle"));
-    connect(btnYeni, &QToolButton::clicked, this, platform::guarded(this, &TForm1::BtnYeniClick));
+    platform::bindButton(btnYeni, command("Yeni1"));
     auto* btnSil =
         button("BtnSil", QStringLiteral("Sil"), 1, QStringLiteral("Sil |Aktif kaydı sil"));
-    connect(btnSil, &QToolButton::clicked, this, platform::guarded(this, &TForm1::BtnSilClick));
+    platform::bindButton(btnSil, command("Sil1"));
     BtnDuzen = button("BtnDuzen", QStringLiteral("Düzenle"), 2,
                       QStringLiteral("Düzenle |Aktif kaydı düzenle"));
-    connect(BtnDuzen, &QToolButton::clicked, DataSetEdit1, &QAction::trigger);
+    platform::bindButton(BtnDuzen, DataSetEdit1);
     BtnKaydet = button("BtnKaydet", QStringLiteral("Kaydet"), 3,
                        QStringLiteral("Kaydet |Değişiklikleri kaydet"));
-    connect(BtnKaydet, &QToolButton::clicked, DataSetPost1, &QAction::trigger);
+    platform::bindButton(BtnKaydet, DataSetPost1);
     ToolBar1->addSeparator();
     auto* btnBul = button("BtnBul", QStringLiteral("Bul"), 24,
                           QStringLiteral("Sözcük Bul (Ctrl+F)|Metin içerisinde ara"));
@@ -288,11 +290,11 @@ void TForm1::createToolBar1() {
     auto* btnPrint =
         button("BtnPrint", QStringLiteral("Yazdır"), 4,
                QStringLiteral("Yazdır (Ctlr+P)|Aktif konu yazıcı önizleme penceresini aç"));
-    connect(btnPrint, &QToolButton::clicked, this, platform::guarded(this, &TForm1::BtnPrintClick));
+    platform::bindButton(btnPrint, command("Yazdir1"));
     ToolBar1->addSeparator();
     auto* btnAyar = button("BtnAyar", QStringLiteral("Ayar"), 5,
                            QStringLiteral("Ayarlar |Görünüm ve başlangıç ayarları"));
-    btnAyar->setEnabled(false);
+    platform::bindButton(btnAyar, command("GenelAyarlar1"));
     ToolBar1->addSeparator();
     auto* exitButton = button("ToolButton4", QStringLiteral("Çıkış"), 9, QString());
     connect(exitButton, &QToolButton::clicked, this, &TForm1::Kapat1Click);
@@ -449,9 +451,9 @@ QList<MenuSpec> mainMenuSpec() {
         {"Dosya1",
          "&Dosya",
          {
-             {"Yeni1", "Yeni ...", QKeySequence(Qt::CTRL | Qt::Key_N), 0, "Yeni kayıt ekle"},
-             {"Sil1", "Sil", {}, 1, "Aktif kaydı sil"},
-             {"Kaydet1", "Kaydet", QKeySequence(Qt::CTRL | Qt::Key_S), 3, "Değişiklikleri kaydet"},
+             {"Yeni1"},
+             {"Sil1"},
+             {"Kaydet1"},
              separator,
              {"KitapAc1", "Kitap Aç ...", {}, -1, "Bir kitap dosyası aç"},
              separator,
@@ -495,11 +497,7 @@ QList<MenuSpec> mainMenuSpec() {
              separator,
              {"DurumCubugu1", "Durum Çubuğu", {}, -1, "\"Durum Çubuğu\" nu göster/gizle"},
              separator,
-             {"GenelAyarlar1",
-              "Genel Ayarlar ...",
-              {},
-              -1,
-              "Görünüm ve başlangıç ayarları penceresini aç"},
+             {"GenelAyarlar1"},
          }},
         {"Biim1",
          "&Paragraf",
@@ -516,12 +514,12 @@ QList<MenuSpec> mainMenuSpec() {
         {"Rapor1",
          "&Rapor",
          {
-             {"Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç"},
+             {"Yazdir1"},
          }},
         {"Yardm1",
          "&Hakında",
          {
-             {"Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında"},
+             {"Hakkinda1"},
          }},
     };
 }
@@ -562,16 +560,6 @@ void TForm1::createMenus() {
     }
     auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
 
-    connect(action("Yeni1"), &QAction::triggered, this,
-            platform::guarded(this, &TForm1::BtnYeniClick));
-    connect(action("Sil1"), &QAction::triggered, this,
-            platform::guarded(this, &TForm1::BtnSilClick));
-    connect(action("Yazdir1"), &QAction::triggered, this,
-            platform::guarded(this, &TForm1::BtnPrintClick));
-    QAction* kaydet1 = action("Kaydet1");
-    connect(kaydet1, &QAction::triggered, DataSetPost1, &QAction::trigger);
-    connect(DataSetPost1, &QAction::enabledChanged, kaydet1, &QAction::setEnabled);
-    kaydet1->setEnabled(DataSetPost1->isEnabled());
     Kapat1 = action("Kapat1");
     connect(Kapat1, &QAction::triggered, this, &TForm1::Kapat1Click);
     connect(action("KitapAc1"), &QAction::triggered, this,
@@ -785,6 +773,14 @@ void TForm1::setToolBar2Top(bool top) {
     m_panel3Layout->insertWidget(top ? 0 : -1, ToolBar2);
 }
 
+bool TForm1::isReadOnly() const {
+    return Yazi->isReadOnly();
+}
+
+void TForm1::UpdateActions() {
+    m_book->UpdateActions();
+}
+
 void TForm1::FocusEditor() {
     if (Yazi->isVisible() && Yazi->isEnabled() && isVisible())
         Yazi->setFocus();
@@ -800,7 +796,7 @@ void TForm1::showEvent(QShowEvent* event) {
         return;
     m_shownOnce = true;
     FormShow();
-    QTimer::singleShot(0, this, &TForm1::startLayoutUpgrade);
+    QTimer::singleShot(0, m_book, &BookController::startLayoutUpgrade);
 }
 
 void TForm1::FormShow() {
@@ -846,7 +842,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     bool closing = false;
     platform::runGuarded([this, &closing] {
         SaveViewSettings();
-        closing = FormClose();
+        closing = m_book->askToSave();
     });
     if (closing)
         event->accept();

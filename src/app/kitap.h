@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/booktable.h"
+#include "platform/statuspanels.h"
+#include "settings/windowoptions.h"
 
 #include <QColor>
 #include <QHash>
@@ -26,11 +28,12 @@ class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
 class QVBoxLayout;
+class AboutController;
+class BookController;
 class LinkLabel;
 class TopicTree;
 
 namespace data {
-class BookUpgrade;
 class DataLink;
 class DataSource;
 } // namespace data
@@ -49,14 +52,15 @@ class TextAttributes;
 // members are defined in the files of the subsystems they belong to:
 // app/kitap.cpp (frame), book/kitap_book.cpp (table and tree events),
 // editor/kitap_format.cpp (formatting bar and editor state).
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public platform::StatusPanels, public WindowOptions {
     Q_OBJECT
 public:
     // Creating the window opens the book and fills the topic tree.
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
     // Starts reading the book the window will open, before the window is
-    // made; the window's table takes the work over.
+    // made; the window's table takes the work over. An old book waits for
+    // the conversion offer.
     static void openBookEarly();
 
     // Components the other windows and the tests reach.
@@ -74,45 +78,30 @@ public:
     QSpinBox* Edit1 = nullptr;    // the formatting bar's font-size box
     LinkLabel* Label34 = nullptr; // the forum link on the main tool bar
 
-    // The shared path list: empty or [Konu, Altkonu] of one record.
-    QStringList PathList;
-    QStringList& GetFieldList();
-
-    QString panelText(int index) const;
-    void setPanelText(int index, const QString& text);
+    QString panelText(int index) const override;
+    void setPanelText(int index, const QString& text) override;
 
     // Frame operations.
-    void SetReadOnly(bool value);
+    void SetReadOnly(bool value) override;
+    bool isReadOnly() const override;
     void FocusEditor();
     void HintAc(const QString& statusText);
 
     // Docking of the two tool bars: ToolBar1 along the window's left edge or
     // at its top; ToolBar2 above or below the editor. Visibility is kept.
-    bool isToolBar1Left() const;
-    void setToolBar1Left(bool left);
-    bool isToolBar2Top() const;
-    void setToolBar2Top(bool top);
+    bool isToolBar1Left() const override;
+    void setToolBar1Left(bool left) override;
+    bool isToolBar2Top() const override;
+    void setToolBar2Top(bool top) override;
 
     // Handlers.
-    void BtnYeniClick();
-    void BtnSilClick();
     void Kapat1Click();
-    void TreeView1Change(QTreeWidgetItem* node);
-    void TreeView1Rename(const QStringList& path, const QString& text);
-    void Table1AfterInsert();
-    void Table1BeforeEdit();
-    void Table1AfterPost();
-    void Table1BeforeDelete();
-    void Table1AfterDelete();
-    void Table1AfterScroll();
     void Timer1Timer();
     void AracCubugu1Click();
     void Bicimlendirme1Click();
     void DurumCubugu1Click();
     // Opening a book file (app/kitap_open.cpp).
     void KitapAc1Click();
-    // Print (print/kitap_print.cpp).
-    void BtnPrintClick();
     // Inserting (editor/kitap_insert.cpp).
     void MetinEkle1Click();
     void InsertBitmap();
@@ -127,21 +116,11 @@ public:
     // bar's order from left to right. A control the bar does not hold keeps
     // its shown flag here, so that the settings file still round-trips it.
     static const QStringList& formatControlNames();
-    bool isFormatControlShown(const QString& name) const;
-    void setFormatControlShown(const QString& name, bool shown);
+    bool isFormatControlShown(const QString& name) const override;
+    void setFormatControlShown(const QString& name, bool shown) override;
     // The width of the tree panel Panel2 (0 when collapsed).
     int treePanelWidth() const;
     void setTreePanelWidth(int width);
-
-    // Settings dialog (settings/kitap_settings.cpp).
-    void BtnAyarClick();
-
-    // About box and forum link (about/kitap_about.cpp).
-    void Hakkinda1Click();
-    void Label34Click();
-    void Label34MouseMove();
-    void Label34MouseLeave();
-    void showForumLabel(Qt::Orientation orientation);
 
     // Find and replace (editor/kitap_find.cpp) and the paragraph dialog
     // (editor/kitap_paragraph.cpp).
@@ -183,6 +162,7 @@ public:
 
     // Brings the record actions' enabled state up to date (runs when idle).
     void UpdateActions();
+    BookController* book() const { return m_book; }
 
     // Set by the start-up sequence when the password gate was refused: the
     // window then closes without its close handling.
@@ -216,12 +196,7 @@ private:
     void createEditorMenu();
     void FormShow();
     void FormActivate();
-    // Asks what to do with a page being edited; false keeps the window open.
-    bool FormClose();
 
-    // Settings dialog and About box commands (settings/, about/).
-    void createSettingsCommands();
-    void createAboutCommands();
     // Formatting bar (editor/kitap_format.cpp).
     void showFontName(const QString& name);
     void setCharacterStyleFlag(int flag, bool on);
@@ -243,20 +218,6 @@ private:
     // Opening a book file chosen by the user (app/kitap_open.cpp).
     QFileDialog* bookDialog(); // made on first use and kept
     QFileDialog* m_bookDialog = nullptr;
-    void openBookFile(const QString& fileName);
-
-    // Book (book/kitap_book.cpp).
-    void openBook();
-    void fillTree();
-    void syncPageSource();
-    void selectNode(QTreeWidgetItem* node);
-    void selectShownPage();
-    void TreeView1SelectionChange();
-    // The selected node is a page and it is the one shown.
-    bool pageShown() const;
-    bool canRenameInTree() const;
-    void renameSubtopic(const QStringList& path, const QString& text);
-    void renameTopic(const QString& from, const QString& to);
 
     // The read-only switch of the book's content: while it is on, every
     // command that changes the book or the page is disabled.
@@ -265,13 +226,9 @@ private:
     QActionGroup* m_pageCommands = nullptr;
     QList<QWidget*> m_pageControls;
 
-    // Book file layout (book/kitap_layout.cpp): the book is read while the
-    // window is built, and brought up to the current layout once the window
-    // is shown.
-    void beginOpenBook();
-    void startLayoutUpgrade();
-    data::BookUpgrade* m_layoutUpgrade = nullptr;
-    QString m_bookPassword;
+    // The subsystems' controllers.
+    BookController* m_book = nullptr;
+    AboutController* m_about = nullptr;
 
     // Find and replace, paragraph dialog (editor/).
     void createFindCommands();
@@ -322,9 +279,6 @@ private:
     QAction* SagaHizala1 = nullptr;
     QAction* ResimOzellikleri1 = nullptr;
 
-    bool m_treeUpdating = false;  // the after-post update holds back selection changes
-    bool m_choosingPage = false;  // the selection change is going to a chosen page
-    bool m_scrollPending = false; // the record counter waits for the fill to end
     bool m_shownOnce = false;
     // The view settings closed the book at start ("Aktivasyon" "T1" = 0).
     // Only then, or with the book open, does the file get that entry back:

@@ -4,8 +4,7 @@
 #include "app/kitap.h"
 #include "platform/programpaths.h"
 
-#include "book/topictree.h"
-#include "data/datasource.h"
+#include "book/bookcontroller.h"
 #include "platform/filedialog.h"
 
 #include <QFileDialog>
@@ -35,26 +34,8 @@ void TForm1::KitapAc1Click() {
         return;
     // A page being edited is stored or dropped first, with the question
     // asked at closing; backing out of it keeps the book open as it is.
-    if (!FormClose())
+    if (!m_book->askToSave())
         return;
-    openBookFile(fileName);
-}
-
-// Closes the book shown and opens the file as a start with that book would:
-// its password from the settings file that goes with it, an old book offered
-// for conversion, the tree filled and its first page shown. A file that
-// cannot be opened is reported once and leaves the window without a book.
-void TForm1::openBookFile(const QString& fileName) {
-    Table1->close();
     m_closedBySettings = false;
-    DataSource1->setEnabled(false);
-    TreeView1->clearNodes();
-    PathList.clear();
-    // The counter of the book closed would otherwise stay on.
-    setPanelText(0, QString());
-    setPanelText(1, QString());
-    setupProgramPaths(fileName);
-    openBook();
-    fillTree();
-    UpdateActions();
+    m_book->openFile(fileName);
 }

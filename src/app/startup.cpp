@@ -5,6 +5,7 @@
 #include "app/resources.h"
 #include "app/splash.h"
 #include "book/baslik.h"
+#include "book/bookcontroller.h"
 #include "data/booktable.h"
 #include "platform/application.h"
 #include "platform/error.h"

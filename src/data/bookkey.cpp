@@ -1,9 +1,8 @@
 #include "data/bookkey.h"
 
-#include "data/pbkdf2.h"
-
 #include <QFile>
 
+#include <nettle/pbkdf2.h>
 #include <sodium.h>
 
 namespace data {
@@ -45,7 +44,9 @@ BookKey BookKey::forSalt(const QByteArray& salt, const QByteArray& password) {
     if (salt.size() != SaltBytes || password.isEmpty())
         return {};
     unsigned char key[KeyBytes];
-    pbkdf2HmacSha1(password, salt, Rounds, key, sizeof key);
+    pbkdf2_hmac_sha1(size_t(password.size()), reinterpret_cast<const uint8_t*>(password.data()),
+                     Rounds, size_t(salt.size()), reinterpret_cast<const uint8_t*>(salt.data()),
+                     sizeof key, key);
     static constexpr char digits[] = "0123456789ABCDEF";
     BookKey result;
     result.m_text[0] = 'x';

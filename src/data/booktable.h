@@ -41,6 +41,7 @@ public:
     // The table keeps the password to open the book again; it is wiped when
     // replaced and when the table goes.
     void setPassword(const QString& password);
+    const QString& password() const { return m_password; }
 
     void open();
     // Starts opening the book (checks, key derivation, reading the names) on

@@ -41,7 +41,8 @@ void DataSource::stateChanged() {
 void DataSource::fieldChanged(const QString& fieldName) {
     const auto links = m_links;
     for (DataLink* link : links)
-        if (link->onRecordChanged && link->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (link != m_writer && link->onRecordChanged &&
+            link->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             link->onRecordChanged();
 }
 
@@ -60,6 +61,8 @@ void DataSource::addLink(DataLink* link) {
 
 void DataSource::removeLink(DataLink* link) {
     m_links.removeAll(link);
+    if (m_writer == link)
+        m_writer = nullptr;
 }
 
 DataLink::DataLink(const QString& fieldName) : m_fieldName(fieldName) {}
@@ -101,9 +104,20 @@ QVariant DataLink::fieldValue() const {
     return active() ? m_source->dataSet()->fieldValue(m_fieldName) : QVariant();
 }
 
+// The control that writes a value already shows it: it is not told of its
+// own change, so a hand-over before a post does not reload the page.
 void DataLink::setFieldValue(const QVariant& value) {
-    if (active())
+    if (!active())
+        return;
+    DataLink* const previous = m_source->m_writer;
+    m_source->m_writer = this;
+    try {
         m_source->dataSet()->setFieldValue(m_fieldName, value);
+    } catch (...) {
+        m_source->m_writer = previous;
+        throw;
+    }
+    m_source->m_writer = previous;
 }
 
 } // namespace data

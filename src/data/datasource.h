@@ -45,6 +45,7 @@ private:
     bool m_enabled = true;
     bool m_autoEdit = true;
     QList<DataLink*> m_links;
+    DataLink* m_writer = nullptr; // the link whose value is being written
 };
 
 // One control's tie to one field of the data source's table.

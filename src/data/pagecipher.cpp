@@ -1,10 +1,9 @@
 #include "data/pagecipher.h"
 
-#include "data/pbkdf2.h"
-
 #include <nettle/aes.h>
 #include <nettle/cbc.h>
 #include <nettle/hmac.h>
+#include <nettle/pbkdf2.h>
 #include <nettle/version.h>
 #include <sodium.h>
 #include <sqlcipher/sqlite3.h>
@@ -148,8 +147,8 @@ int kdf(void*, const unsigned char* pass, int passSize, unsigned char* salt, int
         int rounds, int keySize, unsigned char* key) {
     if (passSize < 0 || saltSize < 0 || rounds <= 0 || keySize <= 0)
         return SQLITE_ERROR;
-    pbkdf2HmacSha1(QByteArrayView(pass, passSize), QByteArrayView(salt, saltSize), unsigned(rounds),
-                   key, size_t(keySize));
+    pbkdf2_hmac_sha1(size_t(passSize), pass, unsigned(rounds), size_t(saltSize), salt,
+                     size_t(keySize), key);
     return SQLITE_OK;
 }
 

@@ -13,7 +13,7 @@ namespace data {
 //
 // installPageCipher() puts in the same operations from Nettle, with each
 // connection's key schedule and HMAC state kept between pages, and the
-// key derivation of pbkdf2.h for books keyed by password. The file
+// key derivation of Nettle's PBKDF2 for books keyed by password. The file
 // format does not change: a page written with either set reads with the
 // other. It takes effect for connections keyed afterwards, and is done
 // only with the engine release whose interface it was written for; with

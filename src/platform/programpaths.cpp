@@ -1,5 +1,7 @@
 #include "platform/programpaths.h"
 
+#include "platform/profile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -153,4 +155,20 @@ QString withMissingBookHelp(const QString& text, const QString& bookFile) {
                                  "komutunu kullanın, programı kitabın (Data.mdb) bulunduğu "
                                  "klasörde başlatın ya da kitap dosyasını programa verin "
                                  "(sarmalkent KİTAP.mdb)");
+}
+
+QString BookPassword() {
+    return platform::getPrivateProfileString(QStringLiteral("Veritabani"), QStringLiteral("Sifre"),
+                                             QString(), IniFileName());
+}
+
+void StoreBookPassword(const QString& password) {
+    const bool quoted =
+        password != password.trimmed() ||
+        (password.size() >= 2 &&
+         (password.front() == QLatin1Char('"') || password.front() == QLatin1Char('\'')) &&
+         password.back() == password.front());
+    platform::writePrivateProfileString(
+        QStringLiteral("Veritabani"), QStringLiteral("Sifre"),
+        quoted ? QLatin1Char('"') + password + QLatin1Char('"') : password, IniFileName());
 }

@@ -24,6 +24,11 @@ QString BookFileName();
 // True when the book was named on the command line.
 bool BookGivenOnCommandLine();
 
+// The book's password, kept in the settings file's section "Veritabani",
+// key "Sifre". Reading strips blanks and one pair of enclosing quotes; a
+// password that would lose them is stored inside quotes.
+QString BookPassword();
+void StoreBookPassword(const QString& password);
 void setIniFileNameForTests(const QString& fileName);
 // Forgets the book chosen by setupProgramPaths(), so that the next test's
 // window opens "Data.mdb" in its own current folder again.

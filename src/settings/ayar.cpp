@@ -1,13 +1,12 @@
 #include "settings/ayar.h"
 
-#include "app/kitap.h"
-#include "bound/dbrichedit.h"
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/messagedlg.h"
 #include "settings/getpassu.h"
 #include "settings/passwdu.h"
 #include "settings/passwordstore.h"
+#include "settings/windowoptions.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -80,7 +79,7 @@ QPushButton* addButton(QWidget* page, const char* name, const QString& caption, 
 
 } // namespace
 
-TAyarFrm::TAyarFrm(TForm1* form, QWidget* parent) : QDialog(parent), m_form(form) {
+TAyarFrm::TAyarFrm(WindowOptions* window, QWidget* parent) : QDialog(parent), m_form(window) {
     setObjectName(QStringLiteral("AyarFrm"));
     setWindowTitle(QStringLiteral("  Genel Ayarlar"));
     setFixedSize(344, 209);
@@ -209,7 +208,7 @@ QWidget* TAyarFrm::createButtonsPage() {
 void TAyarFrm::FillFromMainWindow() {
     ChkArac->setChecked(m_form->isToolBar1Left());
     ChkBicim->setChecked(m_form->isToolBar2Top());
-    ChkRead->setChecked(m_form->Yazi->isReadOnly());
+    ChkRead->setChecked(m_form->isReadOnly());
     // A ticked box means the control is hidden.
     for (const auto& [box, control] : m_buttonBoxes)
         box->setChecked(!m_form->isFormatControlShown(control));

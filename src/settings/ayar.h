@@ -7,7 +7,7 @@ class QKeyEvent;
 class QPushButton;
 class QTabWidget;
 class QWidget;
-class TForm1;
+class WindowOptions;
 
 // The "Genel Ayarlar" dialog: the start-up password on its first page, the
 // docking of the two tool bars and the read-only option on "Seçenekler",
@@ -21,7 +21,7 @@ class TForm1;
 class TAyarFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit TAyarFrm(TForm1* form, QWidget* parent = nullptr);
+    explicit TAyarFrm(WindowOptions* window, QWidget* parent = nullptr);
     ~TAyarFrm() override;
 
     // The option pages from the main window's present state.
@@ -53,7 +53,7 @@ private:
     std::pair<QPushButton*, QPushButton*> addPageButtons(QWidget* page, const char* cancelName,
                                                          const char* okName);
 
-    TForm1* m_form;
+    WindowOptions* m_form;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QCheckBox* SifreChk = nullptr;

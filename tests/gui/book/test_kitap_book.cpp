@@ -4,6 +4,7 @@
 // not open.
 
 #include "app/kitap.h"
+#include "book/bookcontroller.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
 #include "bound/dbrichedit.h"
@@ -125,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(editor(form)->toPlainText().contains("bir"));
         QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 4 konu - Gösterilen  1."));
         QCOMPARE(panel(form, 1), QStringLiteral("1"));
-        QVERIFY(form.PathList.isEmpty());
+        QVERIFY(form.book()->PathList.isEmpty());
         QVERIFY(platform::shownMessages().isEmpty());
     }
 

@@ -4,6 +4,7 @@
 #include "data/bookkey.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
+#include "data/pagecipher.h"
 #include "data/readahead.h"
 #include "data/sqlite.h"
 #include "platform/error.h"
@@ -87,6 +88,14 @@ class TestBookTable : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Run a second time with SK_TEST_ENGINE_CIPHER set: the table then works
+    // over the engine's own page cipher, the fallback on any engine version
+    // ours was not written for.
+    void initTestCase() {
+        if (qEnvironmentVariableIsSet("SK_TEST_ENGINE_CIPHER"))
+            QVERIFY(data::usePageCipher(false));
+    }
+
     void openFailures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
@@ -511,6 +520,11 @@ private Q_SLOTS:
     // program's write since then has the post compare the stored page with
     // the one read, and the comparison meets the damaged piece.
     void postMeetingDamageReportsIt() {
+        // The engine's own cipher does not say which check failed during a
+        // write: the post is refused all the same (as a change by another
+        // program), and nothing is written.
+        if (qEnvironmentVariableIsSet("SK_TEST_ENGINE_CIPHER"))
+            QSKIP("only our page cipher tells a damaged page during a write");
         Workspace ws(password);
         ws.makeBook(threePages());
         const data::Bookmark big = testsupport::appendPage(ws.bookPath(), password,

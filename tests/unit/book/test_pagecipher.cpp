@@ -3,7 +3,6 @@
 // the other way round, and a changed page is refused rather than read.
 
 #include "data/pagecipher.h"
-#include "data/pbkdf2.h"
 #include "data/sqlite.h"
 #include "platform/error.h"
 #include "testsupport.h"
@@ -11,7 +10,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <nettle/pbkdf2.h>
 #include <sqlcipher/sqlite3.h>
 
 using testsupport::Page;
@@ -76,55 +74,6 @@ class TestPageCipher : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(data::installPageCipher()); }
     void cleanup() { data::usePageCipher(true); }
-
-    // The standard's test vectors (RFC 6070), and Nettle's own derivation
-    // for the book's case: 32 bytes (two blocks), passwords longer than a
-    // block, the full 64,000 rounds.
-    void keyDerivationGivesTheStandardResult_data() {
-        QTest::addColumn<QByteArray>("password");
-        QTest::addColumn<QByteArray>("salt");
-        QTest::addColumn<int>("rounds");
-        QTest::addColumn<QByteArray>("expected");
-        const auto nettle = [](const QByteArray& pw, const QByteArray& salt, int rounds) {
-            QByteArray out(32, '\0');
-            pbkdf2_hmac_sha1(size_t(pw.size()), reinterpret_cast<const uint8_t*>(pw.data()),
-                             unsigned(rounds), size_t(salt.size()),
-                             reinterpret_cast<const uint8_t*>(salt.data()), size_t(out.size()),
-                             reinterpret_cast<uint8_t*>(out.data()));
-            return out;
-        };
-        QTest::newRow("1 round") << QByteArray("password") << QByteArray("salt") << 1
-                                 << QByteArray::fromHex("0c60c80f961f0e71f3a9b524af6012062fe037a6");
-        QTest::newRow("2 rounds") << QByteArray("password") << QByteArray("salt") << 2
-                                  << QByteArray::fromHex(
-                                         "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
-        QTest::newRow("4096 rounds")
-            << QByteArray("password") << QByteArray("salt") << 4096
-            << QByteArray::fromHex("4b007901b765489abead49d926f721d065a429c1");
-        QTest::newRow("25 bytes, long salt")
-            << QByteArray("passwordPASSWORDpassword")
-            << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096
-            << QByteArray::fromHex("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
-        QTest::newRow("zero bytes inside")
-            << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096
-            << QByteArray::fromHex("56fa6aa75548099dcc37d7f03425e0c3");
-        const QByteArray salt = QByteArray::fromHex("8f1e22a0b3c4d5e6f708192a3b4c5d6e");
-        for (const int size : {1, 63, 64, 65, 200}) {
-            const QByteArray pw(size, char('a' + size % 26));
-            QTest::addRow("book key, %d-byte password", size)
-                << pw << salt << 64000 << nettle(pw, salt, 64000);
-        }
-    }
-    void keyDerivationGivesTheStandardResult() {
-        QFETCH(QByteArray, password);
-        QFETCH(QByteArray, salt);
-        QFETCH(int, rounds);
-        QFETCH(QByteArray, expected);
-        QByteArray out(expected.size(), '\0');
-        data::pbkdf2HmacSha1(password, salt, unsigned(rounds),
-                             reinterpret_cast<uint8_t*>(out.data()), size_t(out.size()));
-        QCOMPARE(out.toHex(), expected.toHex());
-    }
 
     // One set makes the book, the other reads it, changes it and reads it
     // back; the first reads the changes. Both ways round.
