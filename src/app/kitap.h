@@ -1,19 +1,14 @@
 #pragma once
 
 #include "data/booktable.h"
+#include "platform/statuspanels.h"
 
-#include <QColor>
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 
-#include <memory>
-
 class QAction;
 class QActionGroup;
-class QDialog;
-class QColorDialog;
-class QComboBox;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -31,25 +26,21 @@ class TopicTree;
 
 namespace data {
 class BookUpgrade;
-class DataLink;
 class DataSource;
 } // namespace data
 namespace bound {
 class DBRichEdit;
 } // namespace bound
-class FindReplace;
-class ObjectEditing;
-
-namespace richedit {
-class TextAttributes;
-} // namespace richedit
+class FormatController;
 
 // The main window: the topic tree on the left, the page editor on the right,
 // the main tool bar, the formatting bar, the menus and the status bar. Its
 // members are defined in the files of the subsystems they belong to:
-// app/kitap.cpp (frame), book/kitap_book.cpp (table and tree events),
-// editor/kitap_format.cpp (formatting bar and editor state).
-class TForm1 : public QMainWindow {
+// app/kitap.cpp (frame), book/kitap_book.cpp (table and tree events). The
+// editor's commands and the formatting bar's controls belong to the
+// controllers of editor/, which the frame makes and whose commands the
+// menus show.
+class TForm1 : public QMainWindow, public platform::StatusPanels {
     Q_OBJECT
 public:
     // Creating the window opens the book and fills the topic tree.
@@ -71,15 +62,15 @@ public:
     QFrame* Panel3 = nullptr;
     QAction* DataSetEdit1 = nullptr;
     QAction* DataSetPost1 = nullptr;
-    QSpinBox* Edit1 = nullptr;    // the formatting bar's font-size box
+    QSpinBox* Edit1 = nullptr;    // the formatting bar's font-size box (FormatController's)
     LinkLabel* Label34 = nullptr; // the forum link on the main tool bar
 
     // The shared path list: empty or [Konu, Altkonu] of one record.
     QStringList PathList;
     QStringList& GetFieldList();
 
-    QString panelText(int index) const;
-    void setPanelText(int index, const QString& text);
+    QString panelText(int index) const override;
+    void setPanelText(int index, const QString& text) override;
 
     // Frame operations.
     void SetReadOnly(bool value);
@@ -113,19 +104,13 @@ public:
     void KitapAc1Click();
     // Print (print/kitap_print.cpp).
     void BtnPrintClick();
-    // Inserting (editor/kitap_insert.cpp).
-    void MetinEkle1Click();
-    void InsertBitmap();
-    void InsertObject();
-    void ResimOzellikleri1Click();
 
     // View settings file (app/kitap_view.cpp): the window's view state in
     // the settings file, written at every close and read when first shown.
     void SaveViewSettings();
     void LoadViewSettings();
-    // The eighteen controls of the formatting bar by objectName, in the
-    // bar's order from left to right. A control the bar does not hold keeps
-    // its shown flag here, so that the settings file still round-trips it.
+    // The shown flags of the formatting bar's controls, by objectName
+    // (FormatController keeps them).
     static const QStringList& formatControlNames();
     bool isFormatControlShown(const QString& name) const;
     void setFormatControlShown(const QString& name, bool shown);
@@ -142,44 +127,6 @@ public:
     void Label34MouseMove();
     void Label34MouseLeave();
     void showForumLabel(Qt::Orientation orientation);
-
-    // Find and replace (editor/kitap_find.cpp) and the paragraph dialog
-    // (editor/kitap_paragraph.cpp).
-    void Bul1Click();
-    void BulDegistir1Click();
-    void SonrakiniBul1Click();
-    void EditFindDialogClose(QDialog* dialog);
-    void YaziTextNotFound(const QString& text);
-    void Paragraf1Click();
-    FindReplace* findReplace() const { return m_findReplace; }
-    // Formatting bar and editor state (editor/kitap_format.cpp).
-    // True only while SelectionChange mirrors the editor into the bar.
-    bool Updating = false;
-    richedit::TextAttributes CurrentTextAttributes();
-    void UpdateCaretStatus();
-    void ShowModifiedMark(bool modified);
-    void SelectionChange();
-    void YaziChange();
-    void FormResize();
-    void BtnKalinClick();
-    void BtnItalicClick();
-    void BtnCizgiClick();
-    void BtnUstClick();
-    void BtnAltClick();
-    void BtnMaddeClick();
-    void BtnSolClick();
-    void BtnOrtaClick();
-    void BtnSagClick();
-    void BtnYaslaClick();
-    void BtnRenkClick();
-    void BtnGeriClick();
-    void BtnIleriClick();
-    void BtnKesClick();
-    void BtnKopyaClick();
-    void BtnYapistirClick();
-    void TumunuSec1Click();
-    void ComboBox1Change();
-    void Edit1Change();
 
     // Brings the record actions' enabled state up to date (runs when idle).
     void UpdateActions();
@@ -212,8 +159,9 @@ private:
     void createToolBar2();
     void createPanels();
     void createStatusBar();
-    void createEditCommands();
-    void createEditorMenu();
+    // The editor's controllers: formatting, find, paragraph and insert.
+    void createEditorControllers();
+    FormatController* m_format = nullptr;
     void FormShow();
     void FormActivate();
     // Asks what to do with a page being edited; false keeps the window open.
@@ -222,24 +170,6 @@ private:
     // Settings dialog and About box commands (settings/, about/).
     void createSettingsCommands();
     void createAboutCommands();
-    // Formatting bar (editor/kitap_format.cpp).
-    void showFontName(const QString& name);
-    void setCharacterStyleFlag(int flag, bool on);
-    void setAlignmentChecks(int alignment);
-    // The undo and redo commands' enabled state and captions, from the editor.
-    void updateUndoCommands();
-
-    // Inserting (editor/kitap_insert.cpp).
-    void createInsertCommands();
-    void requireEditablePage();
-    // The file dialogs are made on first use and kept, so each opens where
-    // it was left; building them costs more than the rest of the window.
-    QFileDialog* openDialog1();
-    QFileDialog* openPictureDialog();
-    QFileDialog* OpenDialog1 = nullptr;
-    QFileDialog* OpenPictureDialog = nullptr;
-    ObjectEditing* m_objectEditing = nullptr;
-
     // Opening a book file chosen by the user (app/kitap_open.cpp).
     QFileDialog* bookDialog(); // made on first use and kept
     QFileDialog* m_bookDialog = nullptr;
@@ -273,54 +203,16 @@ private:
     data::BookUpgrade* m_layoutUpgrade = nullptr;
     QString m_bookPassword;
 
-    // Find and replace, paragraph dialog (editor/).
-    void createFindCommands();
-    void createParagraphCommand();
-    FindReplace* m_findReplace = nullptr;
-
     QLabel* m_panels[4] = {};
     QSplitter* Splitter1 = nullptr;
     QVBoxLayout* m_panel3Layout = nullptr;
     QTimer* Timer1 = nullptr;
-    QMenu* PopupMenu = nullptr;
     QAction* AracCubugu1 = nullptr;
     QAction* Bicimlendirme1 = nullptr;
     QAction* DurumCubugu1 = nullptr;
     QAction* Kapat1 = nullptr;
     QToolButton* BtnDuzen = nullptr;
     QToolButton* BtnKaydet = nullptr;
-
-    // The formatting bar's controls and the menu items that mirror them.
-    QToolButton* BtnKalin = nullptr;
-    QToolButton* BtnItalic = nullptr;
-    QToolButton* BtnCizgi = nullptr;
-    QToolButton* BtnSol = nullptr;
-    QToolButton* BtnOrta = nullptr;
-    QToolButton* BtnSag = nullptr;
-    QToolButton* BtnYasla = nullptr;
-    QToolButton* BtnMadde = nullptr;
-    QToolButton* BtnUst = nullptr;
-    QToolButton* BtnAlt = nullptr;
-    QToolButton* BtnRenk = nullptr;
-    QToolButton* BtnGeri = nullptr;
-    QToolButton* BtnIleri = nullptr;
-    QToolButton* BtnKes = nullptr;
-    QToolButton* BtnKopya = nullptr;
-    QToolButton* BtnYapistir = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QColorDialog* colorDialog1(); // made on first use and kept
-    QColorDialog* ColorDialog1 = nullptr;
-    QColor m_lastColor;
-    int m_foreignFontItem = -1;                 // the font box's item for a name not installed
-    std::unique_ptr<data::DataLink> m_pageLink; // reports each page loaded
-    QAction* Geri1 = nullptr;
-    QAction* Ileri1 = nullptr;
-    QAction* Kes1 = nullptr;
-    QAction* Kopyala1 = nullptr;
-    QAction* SolaHizala1 = nullptr;
-    QAction* Ortala1 = nullptr;
-    QAction* SagaHizala1 = nullptr;
-    QAction* ResimOzellikleri1 = nullptr;
 
     bool m_treeUpdating = false;  // the after-post update holds back selection changes
     bool m_choosingPage = false;  // the selection change is going to a chosen page
@@ -331,6 +223,4 @@ private:
     // a book that could not be opened leaves it as it was.
     bool m_closedBySettings = false;
     bool m_skipCloseHandling = false;
-    // Shown flags of formatting controls the bar does not hold.
-    QHash<QString, bool> m_formatControlShown;
 };
