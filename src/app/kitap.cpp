@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 using platform::picture;
@@ -142,7 +144,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createBookLock();
 }
 
-TForm1::~TForm1() = default;
+// The editor's controllers go first: while the window's parts are taken
+// down, the table and the editor still report changes, and a controller would
+// show them in a window that is no longer whole.
+TForm1::~TForm1() {
+    m_format = nullptr;
+    qDeleteAll(std::exchange(m_editorControllers, {}));
+}
 
 void TForm1::addCommands(const QObject* controller) {
     for (QAction* action : controller->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
@@ -323,13 +331,13 @@ void TForm1::createToolBar2() {
 void TForm1::createEditorControllers() {
     m_format = new FormatController(Yazi, ToolBar2, this, DataSource1, this);
     Edit1 = m_format->sizeBox();
-    addCommands(m_format);
-    auto* find = new FindController(Yazi, this);
-    addCommands(find);
+    m_editorControllers = {m_format, new FindController(Yazi, this),
+                           new ParagraphController(Yazi, this),
+                           new InsertController(Yazi, Table1, this)};
+    for (const QObject* controller : std::as_const(m_editorControllers))
+        addCommands(controller);
     if (auto* button = findChild<QToolButton*>(QStringLiteral("BtnBul")))
         platform::bindButton(button, command("Bul1"));
-    addCommands(new ParagraphController(Yazi, this));
-    addCommands(new InsertController(Yazi, Table1, this));
 }
 
 void TForm1::createStatusBar() {

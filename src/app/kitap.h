@@ -160,8 +160,10 @@ private:
     void createPanels();
     void createStatusBar();
     // The editor's controllers: formatting, find, paragraph and insert.
+    // They go before the rest of the window (see the destructor).
     void createEditorControllers();
     FormatController* m_format = nullptr;
+    QList<QObject*> m_editorControllers;
     void FormShow();
     void FormActivate();
     // Asks what to do with a page being edited; false keeps the window open.
