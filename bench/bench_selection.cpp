@@ -1,4 +1,4 @@
-// The main window's mirroring of the editor state (SelectionChange) for a
+// The formatting controller's mirroring of the editor state (SelectionChange) for a
 // caret move inside one page of 100 KB, 1 MB and 10 MB of text, after the
 // page is laid out. "move" moves the caret by one paragraph and mirrors;
 // "type" types one character first, so the line count of the changed
@@ -8,6 +8,7 @@
 #include "app/kitap.h"
 #include "bound/dbrichedit.h"
 #include "data/bookwriter.h"
+#include "editor/formatcontroller.h"
 #include "platform/application.h"
 #include "platform/messagedlg.h"
 #include "platform/programpaths.h"
@@ -69,6 +70,7 @@ QByteArray makePage(qsizetype bytes) {
 struct Scene {
     QTemporaryDir dir;
     std::unique_ptr<TForm1> form;
+    FormatController* format = nullptr;
     explicit Scene(qsizetype bytes) {
         QDir::setCurrent(dir.path());
         setIniFileNameForTests(dir.filePath("Sarmalkent.ini"));
@@ -85,6 +87,7 @@ struct Scene {
         form = std::make_unique<TForm1>();
         form->resize(1000, 700);
         form->show();
+        format = form->findChild<FormatController*>();
         QTextDocument* doc = form->Yazi->document();
         doc->documentLayout()->blockBoundingRect(doc->lastBlock());
         QTextCursor c(doc->findBlockByNumber(doc->blockCount() / 2));
@@ -119,7 +122,7 @@ void BM_SelectionChange(benchmark::State& state) {
         editor->blockSignals(true);
         editor->setTextCursor(c);
         editor->blockSignals(false);
-        scene.form->SelectionChange();
+        scene.format->SelectionChange();
     }
     state.counters["line"] = editor->caretPos().line;
 }
@@ -133,7 +136,7 @@ void BM_TypeAndSelectionChange(benchmark::State& state) {
         QTextCursor c = editor->textCursor();
         c.insertText(QStringLiteral("x"));
         editor->setTextCursor(c);
-        scene.form->SelectionChange();
+        scene.format->SelectionChange();
     }
 }
 

@@ -7,7 +7,10 @@
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/datasource.h"
-#include "editor/sizebox.h"
+#include "editor/findcontroller.h"
+#include "editor/formatcontroller.h"
+#include "editor/insertcontroller.h"
+#include "editor/paragraphcontroller.h"
 #include "import/importoffer.h"
 #include "import/jetheader.h"
 #include "platform/application.h"
@@ -21,10 +24,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QColorDialog>
-#include <QComboBox>
 #include <QDate>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -39,6 +39,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -127,9 +129,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
         m_about = new AboutController(Label34, ToolBar1, this);
         addCommands(m_about);
         createToolBar2();
+        createEditorControllers();
         createMenus();
     }
-    createInsertCommands();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -141,16 +143,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
         connect(app, &platform::Application::idle, this, &TForm1::UpdateActions);
 
     m_book->open();
-    createFindCommands();
-    createParagraphCommand();
     // Also when no page could be loaded, the undo commands start in step
     // with the editor.
-    updateUndoCommands();
+    m_format->updateUndoCommands();
     UpdateActions();
     createBookLock();
 }
 
-TForm1::~TForm1() = default;
+// The editor's controllers go first: while the window's parts are taken
+// down, the table and the editor still report changes, and a controller would
+// show them in a window that is no longer whole.
+TForm1::~TForm1() {
+    m_format = nullptr;
+    qDeleteAll(std::exchange(m_editorControllers, {}));
+}
 
 void TForm1::openBookEarly() {
     if (!isOldBook(BookFileName()))
@@ -319,85 +325,21 @@ void TForm1::createToolBar2() {
     ToolBar2->layout()->setSpacing(0);
     ToolBar2->layout()->setContentsMargins(1, 1, 1, 1);
     m_panel3Layout->addWidget(ToolBar2);
+}
 
-    // A picture button; the bar has no captions, so the tooltip names it for
-    // screen readers too.
-    auto button = [this](const char* name, int image, const QString& hint, bool toggle) {
-        auto* b = new QToolButton(ToolBar2);
-        b->setObjectName(QLatin1String(name));
-        b->setIcon(picture(image));
-        b->setAutoRaise(true);
-        b->setCheckable(toggle);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setFixedSize(22, 22);
-        platform::setHint(b, hint);
-        b->setAccessibleName(platform::tooltipTextOf(hint).trimmed());
-        ToolBar2->addWidget(b);
-        return b;
-    };
-    BtnKalin = button("BtnKalin", 6, QStringLiteral("Kalın |Kalın yazı stili"), true);
-    BtnItalic = button("BtnItalic", 7, QStringLiteral("İtalik Yazı |İtalik yazı stili"), true);
-    BtnCizgi = button("BtnCizgi", 8, QStringLiteral("Alt Çizgili |Alt çizgili yazı stili"), true);
-    ToolBar2->addSeparator();
-    BtnSol = button("BtnSol", 11, QStringLiteral("Sola Hizala |Metni sola hizala"), true);
-    BtnOrta = button("BtnOrta", 13, QStringLiteral("Ortala |Metni ortala"), true);
-    BtnSag = button("BtnSag", 12, QStringLiteral("Sağa Hizala |Metni sağa hizala"), true);
-    BtnYasla = button("BtnYasla", 14, QStringLiteral("Yasla |Metni iki yana hizala"), true);
-    ToolBar2->addSeparator();
-    BtnMadde = button("BtnMadde", 15, QStringLiteral("Madde İmi |Metne madde imi uygula"), true);
-    ToolBar2->addSeparator();
-    BtnUst = button("BtnUst", 17, QStringLiteral("Üst Karakter |Üst karakter stili"), true);
-    BtnAlt = button("BtnAlt", 16, QStringLiteral("Alt Karakter |Alt karakter stili"), true);
-    ToolBar2->addSeparator();
-    BtnRenk = button("BtnRenk", 23, QStringLiteral("Renk |Renk uygula"), false);
-    ToolBar2->addSeparator();
-    BtnGeri = button("BtnGeri", 18, QStringLiteral("Geri Al (Ctrl+Z)|İşlemi geri al"), false);
-    BtnIleri = button("BtnIleri", 19, QStringLiteral("İleri Al (Ctrl+Y)|İşlemi tekrarla"), false);
-    ToolBar2->addSeparator();
-    BtnKes = button("BtnKes", 20, QStringLiteral("Kes (Ctrl+X)|Panoya al"), false);
-    BtnKopya = button("BtnKopya", 21, QStringLiteral("Kopyala (Ctrl+C)|Panoya kopyala"), false);
-    BtnYapistir =
-        button("BtnYapistir", 22, QStringLiteral("Yapıştır (Ctrl+V)|Panodan yapıştır"), false);
-
-    // The installed families in the order the system gives them, as plain
-    // names.
-    ComboBox1 = new QComboBox(ToolBar2);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(false);
-    ComboBox1->setFixedWidth(104);
-    ComboBox1->setFocusPolicy(Qt::ClickFocus);
-    ComboBox1->addItems(QFontDatabase::families());
-    showFontName(QStringLiteral("MS Sans Serif"));
-    platform::setHint(ComboBox1, QStringLiteral("Yazı Stili |Yazı stili seç"));
-    ComboBox1->setAccessibleName(QStringLiteral("Yazı Stili"));
-    ToolBar2->addWidget(ComboBox1);
-
-    Edit1 = new SizeBox(ToolBar2);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setRange(6, 25);
-    Edit1->setSingleStep(1);
-    Edit1->setValue(10);
-    Edit1->setFixedWidth(40);
-    platform::setHint(Edit1, QStringLiteral("Yazı Boyutu |Yazı boyutu ayarla"));
-    Edit1->setAccessibleName(platform::tooltipTextOf(Edit1->property("hint").toString()).trimmed());
-    ToolBar2->addWidget(Edit1);
-
-    m_lastColor = Qt::black;
-
-    const std::pair<QToolButton*, void (TForm1::*)()> handlers[] = {
-        {BtnKalin, &TForm1::BtnKalinClick}, {BtnItalic, &TForm1::BtnItalicClick},
-        {BtnCizgi, &TForm1::BtnCizgiClick}, {BtnSol, &TForm1::BtnSolClick},
-        {BtnOrta, &TForm1::BtnOrtaClick},   {BtnSag, &TForm1::BtnSagClick},
-        {BtnYasla, &TForm1::BtnYaslaClick}, {BtnMadde, &TForm1::BtnMaddeClick},
-        {BtnUst, &TForm1::BtnUstClick},     {BtnAlt, &TForm1::BtnAltClick},
-        {BtnRenk, &TForm1::BtnRenkClick},   {BtnGeri, &TForm1::BtnGeriClick},
-        {BtnIleri, &TForm1::BtnIleriClick}, {BtnKes, &TForm1::BtnKesClick},
-        {BtnKopya, &TForm1::BtnKopyaClick}, {BtnYapistir, &TForm1::BtnYapistirClick},
-    };
-    for (const auto& [b, handler] : handlers)
-        connect(b, &QToolButton::clicked, this, handler);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
-    connect(Edit1, &QSpinBox::valueChanged, this, &TForm1::Edit1Change);
+// The controllers of the page editor's subsystems. The formatting one fills
+// the formatting bar; the main tool bar's "Bul" button is a second face of
+// the find command.
+void TForm1::createEditorControllers() {
+    m_format = new FormatController(Yazi, ToolBar2, this, DataSource1, this);
+    Edit1 = m_format->sizeBox();
+    m_editorControllers = {m_format, new FindController(Yazi, this),
+                           new ParagraphController(Yazi, this),
+                           new InsertController(Yazi, Table1, this)};
+    for (const QObject* controller : std::as_const(m_editorControllers))
+        addCommands(controller);
+    if (auto* button = findChild<QToolButton*>(QStringLiteral("BtnBul")))
+        platform::bindButton(button, command("Bul1"));
 }
 
 void TForm1::createStatusBar() {
@@ -429,11 +371,12 @@ void TForm1::createStatusBar() {
 
 namespace {
 
-// One row of a menu: a command, or a separator when name is null.
+// One row of a menu: a command, or a separator when name is null. A row
+// with a name only ({"Bul1"}) is a command a controller made.
 struct MenuItemEntry {
     const char* name = nullptr;
     const char* caption = nullptr;
-    QKeySequence key;
+    QKeySequence key{};
     int picture = -1;
     const char* status = nullptr;
 };
@@ -462,28 +405,27 @@ QList<MenuSpec> mainMenuSpec() {
         {"Dzen1",
          "Dü&zen",
          {
-             {"Geri1", "Geri", QKeySequence(Qt::CTRL | Qt::Key_Z), 18, "İşlemi geri al"},
-             {"Ileri1", "İleri", QKeySequence(Qt::CTRL | Qt::Key_Y), 19, "İşlemi ileri al"},
+             {"Geri1"},
+             {"Ileri1"},
              separator,
-             {"Kes1", "Kes", QKeySequence(Qt::CTRL | Qt::Key_X), 20, "Panoya al"},
-             {"Kopyala1", "Kopyala", QKeySequence(Qt::CTRL | Qt::Key_C), 21, "Panoya kopyala"},
-             {"Yapistir1", "Yapıştır", {}, 22, "Panodan yapıştır"},
-             {"TumunuSec1", "Tümünü Seç", QKeySequence(Qt::CTRL | Qt::Key_A), -1, "Tümünü seç"},
+             {"Kes1"},
+             {"Kopyala1"},
+             {"Yapistir1"},
+             {"TumunuSec1"},
              separator,
-             {"Bul1", "Bul ...", QKeySequence(Qt::CTRL | Qt::Key_F), 24, "Metin içerisinde ara"},
-             {"SonrakiniBul1", "Sonrakini Bul", QKeySequence(Qt::Key_F3), -1, "Aramayı sürdür"},
-             {"BulDegistir1", "Bul Değiştir ...", QKeySequence(Qt::CTRL | Qt::Key_D), -1,
-              "Bul ve değiştir"},
+             {"Bul1"},
+             {"SonrakiniBul1"},
+             {"BulDegistir1"},
              separator,
-             {"ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri"},
+             {"ResimOzellikleri1"},
          }},
         {"Ekle1",
          "&Ekle",
          {
-             {"MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle"},
+             {"MetinEkle1"},
              separator,
-             {"Resim1", "Resim ...", {}, -1, nullptr},
-             {"Obje1", "Obje ...", {}, -1, nullptr},
+             {"Resim1"},
+             {"Obje1"},
          }},
         {"Araubuklar1",
          "&Görünüm",
@@ -502,14 +444,11 @@ QList<MenuSpec> mainMenuSpec() {
         {"Biim1",
          "&Paragraf",
          {
-             {"SolaHizala1", "Sola Hizala", QKeySequence(Qt::CTRL | Qt::Key_L), 11,
-              "Metni sola hizala"},
-             {"Ortala1", "Ortala", QKeySequence(Qt::CTRL | Qt::Key_R), 13, "Metni ortala"},
-             {"SagaHizala1", "Sağa Hizala", {}, 12, "Metni sağa hizala"},
+             {"SolaHizala1"},
+             {"Ortala1"},
+             {"SagaHizala1"},
              separator,
-             // Shift+A alone would take every capital A typed in the editor.
-             {"Paragraf1", "Paragraf Ayarları ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
-              -1, nullptr},
+             {"Paragraf1"},
          }},
         {"Rapor1",
          "&Rapor",
@@ -576,82 +515,6 @@ void TForm1::createMenus() {
     connect(AracCubugu1, &QAction::triggered, this, &TForm1::AracCubugu1Click);
     connect(Bicimlendirme1, &QAction::triggered, this, &TForm1::Bicimlendirme1Click);
     connect(DurumCubugu1, &QAction::triggered, this, &TForm1::DurumCubugu1Click);
-
-    createEditCommands();
-    createEditorMenu();
-}
-
-// The Düzen and Paragraf menus run the formatting bar's handlers; the editor's
-// notifications keep the bar and the menus in step with it.
-void TForm1::createEditCommands() {
-    auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
-    Geri1 = action("Geri1");
-    Ileri1 = action("Ileri1");
-    Kes1 = action("Kes1");
-    Kopyala1 = action("Kopyala1");
-    SolaHizala1 = action("SolaHizala1");
-    Ortala1 = action("Ortala1");
-    SagaHizala1 = action("SagaHizala1");
-    ResimOzellikleri1 = action("ResimOzellikleri1");
-    connect(Geri1, &QAction::triggered, this, &TForm1::BtnGeriClick);
-    connect(Ileri1, &QAction::triggered, this, &TForm1::BtnIleriClick);
-    connect(Kes1, &QAction::triggered, this, &TForm1::BtnKesClick);
-    connect(Kopyala1, &QAction::triggered, this, &TForm1::BtnKopyaClick);
-    connect(action("Yapistir1"), &QAction::triggered, this, &TForm1::BtnYapistirClick);
-    connect(action("TumunuSec1"), &QAction::triggered, this, &TForm1::TumunuSec1Click);
-
-    // The alignment items carry check marks that only a content change sets:
-    // choosing one leaves its mark as it was.
-    const std::pair<QAction*, void (TForm1::*)()> alignments[] = {
-        {SolaHizala1, &TForm1::BtnSolClick},
-        {Ortala1, &TForm1::BtnOrtaClick},
-        {SagaHizala1, &TForm1::BtnSagClick},
-    };
-    for (const auto& [item, handler] : alignments) {
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
-            item->setChecked(!checked);
-            (this->*handler)();
-        });
-    }
-
-    connect(Yazi, &richedit::RichEdit::selectionChange, this, &TForm1::SelectionChange);
-    connect(Yazi, &richedit::RichEdit::contentChange, this, &TForm1::YaziChange);
-    // A page loaded from the book is reported once more after the editor has
-    // put the caret at its start, so the menus show the first paragraph.
-    m_pageLink = std::make_unique<data::DataLink>(QStringLiteral("Aciklama"));
-    m_pageLink->onRecordChanged = [this] { YaziChange(); };
-    m_pageLink->setDataSource(DataSource1);
-}
-
-// The editor's context menu: the clipboard commands of the Düzen menu, with
-// their pictures. Its keys are shown for reference; the Düzen menu and the
-// editor itself handle them.
-void TForm1::createEditorMenu() {
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    const std::pair<const char*, const char*> twins[] = {{"Kes2", "Kes1"},
-                                                         {"Kopyala2", "Kopyala1"},
-                                                         {"Yapistir2", "Yapistir1"},
-                                                         {nullptr, nullptr},
-                                                         {"TumunuSec2", "TumunuSec1"}};
-    for (const auto& [name, twinName] : twins) {
-        if (!name) {
-            PopupMenu->addSeparator();
-            continue;
-        }
-        QAction* twin = findChild<QAction*>(QLatin1String(twinName));
-        QAction* item = PopupMenu->addAction(twin->icon(), twin->text());
-        item->setObjectName(QLatin1String(name));
-        item->setShortcut(twin->shortcut());
-        item->setShortcutContext(Qt::WidgetShortcut);
-        item->setEnabled(twin->isEnabled());
-        connect(item, &QAction::triggered, twin, &QAction::trigger);
-        connect(twin, &QAction::enabledChanged, item, &QAction::setEnabled);
-    }
-    Yazi->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Yazi, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu->popup(Yazi->viewport()->mapToGlobal(pos)); });
 }
 
 QString TForm1::panelText(int index) const {
@@ -712,27 +575,15 @@ void TForm1::createBookLock() {
                                    "Kes1",        "Yapistir1", "BulDegistir1", "ResimOzellikleri1",
                                    "SolaHizala1", "Ortala1",   "SagaHizala1",  "Paragraf1"};
     for (const char* name : actions) {
-        QAction* action = findChild<QAction*>(QLatin1String(name));
+        QAction* action = command(name);
         // Each keeps the enabling it has now.
         const bool enabled = action->isEnabled();
         m_pageCommands->addAction(action);
         action->setEnabled(enabled);
     }
     m_pageControls = {findChild<QToolButton*>(QStringLiteral("BtnYeni")),
-                      findChild<QToolButton*>(QStringLiteral("BtnSil")),
-                      BtnKalin,
-                      BtnItalic,
-                      BtnCizgi,
-                      BtnSol,
-                      BtnOrta,
-                      BtnSag,
-                      BtnYasla,
-                      BtnMadde,
-                      BtnUst,
-                      BtnAlt,
-                      BtnRenk,
-                      BtnYapistir,
-                      ComboBox1};
+                      findChild<QToolButton*>(QStringLiteral("BtnSil"))};
+    m_pageControls += m_format->lockableControls();
     applyBookLock();
 }
 
@@ -743,9 +594,6 @@ void TForm1::applyBookLock() {
     m_pageCommands->setEnabled(!locked);
     for (QWidget* control : std::as_const(m_pageControls))
         control->setEnabled(!locked);
-    BtnKes->setEnabled(Kes1->isEnabled());
-    BtnGeri->setEnabled(Geri1->isEnabled());
-    BtnIleri->setEnabled(Ileri1->isEnabled());
     BtnDuzen->setEnabled(DataSetEdit1->isEnabled());
 }
 
@@ -811,7 +659,8 @@ void TForm1::FormShow() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    FormResize();
+    if (m_format)
+        platform::runGuarded([this] { m_format->FormResize(); });
 }
 
 void TForm1::changeEvent(QEvent* event) {

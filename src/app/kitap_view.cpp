@@ -8,6 +8,7 @@
 
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
+#include "editor/formatcontroller.h"
 #include "platform/profile.h"
 #include "platform/programpaths.h"
 
@@ -34,23 +35,6 @@ const QString kGrid = QStringLiteral("Grid");
 // The editor keeps at least this much of the window when the file asks for
 // a tree panel wider than the window.
 constexpr int kEditorReserve = 200;
-
-// The formatting bar's entry for a control: the action that carries the
-// control's widget, or the control's own action.
-QAction* barActionFor(QToolBar* bar, const QString& name) {
-    if (!bar)
-        return nullptr;
-    const QList<QAction*> actions = bar->actions();
-    if (QWidget* widget = bar->findChild<QWidget*>(name)) {
-        for (QAction* action : actions)
-            if (bar->widgetForAction(action) == widget)
-                return action;
-    }
-    for (QAction* action : actions)
-        if (action->objectName() == name)
-            return action;
-    return nullptr;
-}
 
 // One open of the settings file: reads and writes name the file once.
 class ViewFile {
@@ -98,30 +82,15 @@ QString gorunumKey(int index) {
 } // namespace
 
 const QStringList& TForm1::formatControlNames() {
-    static const QStringList names = {
-        QStringLiteral("BtnKalin"),    QStringLiteral("BtnItalic"), QStringLiteral("BtnCizgi"),
-        QStringLiteral("BtnSol"),      QStringLiteral("BtnOrta"),   QStringLiteral("BtnSag"),
-        QStringLiteral("BtnYasla"),    QStringLiteral("BtnMadde"),  QStringLiteral("BtnUst"),
-        QStringLiteral("BtnAlt"),      QStringLiteral("BtnRenk"),   QStringLiteral("BtnGeri"),
-        QStringLiteral("BtnIleri"),    QStringLiteral("BtnKes"),    QStringLiteral("BtnKopya"),
-        QStringLiteral("BtnYapistir"), QStringLiteral("ComboBox1"), QStringLiteral("Edit1"),
-    };
-    return names;
+    return FormatController::formatControlNames();
 }
 
 bool TForm1::isFormatControlShown(const QString& name) const {
-    if (QAction* action = barActionFor(ToolBar2, name))
-        return action->isVisible();
-    return m_formatControlShown.value(name, true);
+    return m_format->isFormatControlShown(name);
 }
 
 void TForm1::setFormatControlShown(const QString& name, bool shown) {
-    // A widget on a tool bar shows and hides through the bar's action for it.
-    if (QAction* action = barActionFor(ToolBar2, name)) {
-        action->setVisible(shown);
-        return;
-    }
-    m_formatControlShown.insert(name, shown);
+    m_format->setFormatControlShown(name, shown);
 }
 
 int TForm1::treePanelWidth() const {

@@ -1,29 +1,30 @@
-// The main window's insert commands: a text or RTF file's content, a
-// picture file, an embedded object, and the selected object's properties.
+#include "editor/insertcontroller.h"
 
-#include "app/kitap.h"
-
-#include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "editor/objectdialog.h"
 #include "editor/objectediting.h"
 #include "editor/objectproperties.h"
 #include "editor/picturedialog.h"
+#include "platform/commands.h"
 #include "platform/error.h"
 #include "platform/filedialog.h"
 #include "platform/guard.h"
 #include "richedit/embeddedobject.h"
 #include "richedit/picturefile.h"
+#include "richedit/richedit.h"
 #include "richedit/selectiontype.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace {
 
@@ -34,10 +35,55 @@ const QString invalidFormat = QStringLiteral("Geçersiz format seçtiniz");
 
 } // namespace
 
-QFileDialog* TForm1::openDialog1() {
+InsertController::InsertController(richedit::RichEdit* editor, data::BookTable* table,
+                                   QObject* parent)
+    : QObject(parent), Yazi(editor), Table1(table) {
+    setObjectName(QStringLiteral("InsertController"));
+    using platform::guarded;
+    using platform::makeCommand;
+    QAction* text =
+        makeCommand(this, {"MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle"});
+    QAction* picture = makeCommand(this, {"Resim1", "Resim ...", {}, -1, nullptr});
+    QAction* object = makeCommand(this, {"Obje1", "Obje ...", {}, -1, nullptr});
+    ResimOzellikleri1 =
+        makeCommand(this, {"ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri"});
+    connect(text, &QAction::triggered, this, guarded(this, &InsertController::MetinEkle1Click));
+    connect(picture, &QAction::triggered, this, guarded(this, &InsertController::InsertBitmap));
+    connect(object, &QAction::triggered, this, guarded(this, &InsertController::InsertObject));
+    connect(ResimOzellikleri1, &QAction::triggered, this,
+            guarded(this, &InsertController::ResimOzellikleri1Click));
+    connect(Yazi, &richedit::RichEdit::selectionChange, this,
+            &InsertController::updatePropertiesCommand);
+    connect(Yazi, &richedit::RichEdit::contentChange, this,
+            &InsertController::updatePropertiesCommand);
+    updatePropertiesCommand();
+
+    // Objects opened in the desktop's programs come back into the page the
+    // way typed text does: the page goes into editing first.
+    m_objectEditing = new ObjectEditing(
+        Yazi,
+        [this] {
+            requireEditablePage();
+            beginPageEdit();
+        },
+        this);
+}
+
+void InsertController::updatePropertiesCommand() {
+    ResimOzellikleri1->setEnabled(Yazi->selectionType() == richedit::SelectionObject);
+}
+
+// The page is about to change: the table goes into editing first, as the
+// editor does before any change of its own.
+void InsertController::beginPageEdit() {
+    if (!Table1->isEditing())
+        Table1->edit();
+}
+
+QFileDialog* InsertController::openDialog1() {
     if (OpenDialog1)
         return OpenDialog1;
-    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1 = new QFileDialog(Yazi->window());
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -49,43 +95,15 @@ QFileDialog* TForm1::openDialog1() {
     return OpenDialog1;
 }
 
-QFileDialog* TForm1::openPictureDialog() {
+QFileDialog* InsertController::openPictureDialog() {
     if (!OpenPictureDialog)
-        OpenPictureDialog = new TOpenPictureDialog(this);
+        OpenPictureDialog = new TOpenPictureDialog(Yazi->window());
     return OpenPictureDialog;
-}
-
-void TForm1::createInsertCommands() {
-    auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
-    const std::pair<const char*, void (TForm1::*)()> commands[] = {
-        {"MetinEkle1", &TForm1::MetinEkle1Click},
-        {"Resim1", &TForm1::InsertBitmap},
-        {"Obje1", &TForm1::InsertObject},
-    };
-    for (const auto& [name, handler] : commands) {
-        QAction* item = action(name);
-        item->setEnabled(true);
-        connect(item, &QAction::triggered, this, platform::guarded(this, handler));
-    }
-    // Its enabling follows the selection (UpdateCaretStatus).
-    connect(ResimOzellikleri1, &QAction::triggered, this,
-            platform::guarded(this, &TForm1::ResimOzellikleri1Click));
-
-    // Objects opened in the desktop's programs come back into the page the
-    // way typed text does: the page goes into editing first.
-    m_objectEditing = new ObjectEditing(
-        Yazi,
-        [this] {
-            requireEditablePage();
-            if (!Table1->isEditing())
-                Table1->edit();
-        },
-        this);
 }
 
 // The commands change the page: a page that cannot be changed (the
 // read-only switch, or no page chosen) refuses them before anything else.
-void TForm1::requireEditablePage() {
+void InsertController::requireEditablePage() {
     if (Yazi->QTextEdit::isReadOnly())
         throw platform::Error(QStringLiteral("Bu sayfa değiştirilemez: salt okunur ya da seçili "
                                              "bir alt konu yok"));
@@ -95,7 +113,7 @@ void TForm1::requireEditablePage() {
 // text; any other is RTF, read as plain text when it is not RTF. The page
 // is put into editing first, as a paste would, so the loaded text is kept
 // when the user moves on; the load is one step that "Geri" takes back.
-void TForm1::MetinEkle1Click() {
+void InsertController::MetinEkle1Click() {
     const QString fileName = platform::runFileDialog(openDialog1());
     if (fileName.isEmpty())
         return;
@@ -106,8 +124,7 @@ void TForm1::MetinEkle1Click() {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw platform::Error(invalidFormat);
-    if (!Table1->isEditing())
-        Table1->edit();
+    beginPageEdit();
     const bool plainText =
         QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
     Yazi->loadContent(bytes, plainText);
@@ -116,17 +133,14 @@ void TForm1::MetinEkle1Click() {
 // Loads the picture, puts it on the clipboard and pastes it over the
 // selection. A picture that does not load leaves the clipboard and the page
 // as they were.
-void TForm1::InsertBitmap() {
+void InsertController::InsertBitmap() {
     const QString fileName = platform::runFileDialog(openPictureDialog());
     if (fileName.isEmpty())
         return;
     requireEditablePage();
     const richedit::PictureFile picture = richedit::loadPictureFile(fileName);
     richedit::putPictureOnClipboard(picture);
-    // The paste changes the page: the table goes into editing first, as the
-    // editor does before any change.
-    if (!Table1->isEditing())
-        Table1->edit();
+    beginPageEdit();
     Yazi->pasteData(QGuiApplication::clipboard()->mimeData());
     Yazi->ensureCursorVisible();
 }
@@ -165,8 +179,8 @@ QByteArray readObjectFile(const QString& fileName) {
 // the desktop's program at once), or an object made from a file, kept in the
 // page or linked to the file. The object goes over the selection and the
 // caret after it.
-void TForm1::InsertObject() {
-    TInsertObjectDialog dialog(this);
+void InsertController::InsertObject() {
+    TInsertObjectDialog dialog(Yazi->window());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const InsertObjectChoice choice = dialog.choice();
@@ -184,8 +198,7 @@ void TForm1::InsertObject() {
         object.label = kind.fileName;
         object.bytes = richedit::templateBytes(kind);
     }
-    if (!Table1->isEditing())
-        Table1->edit();
+    beginPageEdit();
     QTextCursor cursor = Yazi->textCursor();
     cursor.insertImage(richedit::objectFormat(Yazi->document(), object));
     const int position = cursor.position() - 1;
@@ -198,7 +211,7 @@ void TForm1::InsertObject() {
 // The properties of the one selected picture or object. A change the user
 // confirms replaces the object in the page; opening hands it to its
 // program.
-void TForm1::ResimOzellikleri1Click() {
+void InsertController::ResimOzellikleri1Click() {
     if (Yazi->selectionType() != richedit::SelectionObject)
         return;
     QTextDocument* document = Yazi->document();
@@ -208,7 +221,7 @@ void TForm1::ResimOzellikleri1Click() {
     const QTextImageFormat format = pictureAt(document, where.position());
     if (!format.isValid())
         return;
-    TObjectPropertiesDialog dialog(format, this);
+    TObjectPropertiesDialog dialog(format, Yazi->window());
     if (dialog.exec() != QDialog::Accepted)
         return;
     int position = where.position();
@@ -219,8 +232,7 @@ void TForm1::ResimOzellikleri1Click() {
             throw platform::Error(
                 QStringLiteral("Nesne bu arada değişti; özellikleri yeniden açın"));
         requireEditablePage();
-        if (!Table1->isEditing())
-            Table1->edit();
+        beginPageEdit();
         QTextCursor cursor(document);
         cursor.setPosition(position);
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
