@@ -6,6 +6,8 @@
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "platform/application.h"
+#include "platform/filedialog.h"
+#include "platform/messagedlg.h"
 #include "platform/profile.h"
 
 #include <QLabel>
@@ -133,6 +135,12 @@ void typeText(QWidget* into, const QString& text) {
         else
             QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+void clearDialogs() {
+    platform::clearAnswers();
+    platform::clearShownMessages();
+    platform::clearFileNames();
 }
 
 void idle() {

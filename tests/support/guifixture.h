@@ -10,6 +10,7 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QList>
 #include <QString>
 #include <QToolButton>
@@ -32,6 +33,14 @@ inline const QByteArray bookPasswordSection = "[Veritabani]\nSifre=Sayfa;Kilit\n
 
 // A small book of two topics: Giriş[Başlarken, Kurulum] and Biçim[Kalın].
 QList<Page> standardPages();
+
+// The first visible top-level window of the type, null when none is shown.
+template <class T> T* shownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
 
 // Looks up a child of the window by object name.
 template <class T> T* child(const QObject& window, const QString& name) {
@@ -78,6 +87,10 @@ void typeInPage(const TForm1& form, const QString& text);
 // (QTest::keyClicks types only ASCII).
 void typeText(QWidget* into, const QString& text);
 
+// Forgets what an earlier test left with the message boxes and file
+// dialogs: the answers and file names queued for them, the messages shown.
+void clearDialogs();
+
 // Lets the application's idle work run (the enabling of commands).
 void idle();
 
@@ -123,6 +136,7 @@ public:
 
     TForm1& window() const { return *form; }
     data::BookTable* table() const;
+    data::TableState state() const { return table()->state(); }
     TopicTree* tree() const { return testsupport::tree(*form); }
     bound::DBRichEdit* editor() const { return testsupport::editor(*form); }
     template <class T> T* find(const QString& name) const { return child<T>(*form, name); }

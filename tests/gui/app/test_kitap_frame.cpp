@@ -37,7 +37,6 @@ namespace {
 // The standard book, its main window shown and active.
 struct Scene : testsupport::BookScene {
     QSpinBox* sizeBox() const { return find<QSpinBox>("Edit1"); }
-    data::TableState state() const { return form->Table1->state(); }
     void idle() const { testsupport::idle(); }
 };
 
@@ -69,8 +68,7 @@ class TestKitapFrame : public QObject {
 
 private Q_SLOTS:
     void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
+        testsupport::clearDialogs();
         QGuiApplication::clipboard()->clear();
     }
 

@@ -57,11 +57,7 @@ class TestKitapOpen : public QObject {
 private Q_SLOTS:
     void initTestCase() { platform::setFileDialogsUnattended(true); }
 
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-        platform::clearFileNames();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void cleanup() { resetProgramPathsForTests(); }
 

@@ -151,10 +151,7 @@ class TestViewSettings : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     // Without view entries the window comes up as designed, and the first
     // close adds all thirty in order after the database password.
@@ -324,21 +321,10 @@ private Q_SLOTS:
         Scene s(before);
         QCOMPARE(s.form->treePanelWidth(), 120);
         s.form->close();
-        QByteArray expected = "; Sarmalkent ayarlari\r\n"
-                              "[Veritabani]\r\n"
-                              "Sifre=Sayfa;Kilit\r\n"
-                              "\r\n"
-                              "[grid]\r\n"
-                              "; genislik\r\n"
-                              "b5 = 120\r\n"
-                              "Diger=x\r\n"
-                              "\r\n"
-                              "[Baska]\r\n"
-                              "Anahtar=değer\r\n";
         QByteArray added = designedEntries;
         added.replace("\n[Grid]\nB5=193\n", "");
         added.replace("\n", "\r\n");
-        QCOMPARE(s.ini(), expected + added);
+        QCOMPARE(s.ini(), before + added);
     }
 
     // A write that fails: the error report names the file, the window stays

@@ -97,10 +97,7 @@ class TestBaslik : public QObject {
     };
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void looksAsDesigned() {
         Scene s;

@@ -55,10 +55,7 @@ class TestKitapBook : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void firstFillSelectsTheFirstSubtopic() {
         BookScene s(fixturePages(), BookScene::Show::Hidden);

@@ -91,10 +91,7 @@ class TestTreeLazy : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void fillListsSubtopicsAndKeepsFirstBookmark() {
         TopicTree tree;

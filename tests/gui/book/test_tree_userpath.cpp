@@ -139,10 +139,7 @@ class TestTreeUserPath : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     // Type in a page, click its topic, click the same page again: the page
     // is stored, and its node (deleted and made again by the tree update)
@@ -164,31 +161,34 @@ private Q_SLOTS:
         QVERIFY(platform::shownMessages().isEmpty());
     }
 
-    // The same by keyboard: Down from the topic reaches the edited page.
-    void downFromTheTopicToTheEditedPage() {
-        Shown s(fixturePages());
-        TForm1& form = *s.form;
-        testsupport::typeInPage(form, "Tuslar ");
-        clickNode(form, node(form, "Giriş"));
-        key(form, Qt::Key_Down);
-        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Hoş Geldiniz"));
-        QCOMPARE(highlighted(form), QStringLiteral("Giriş/Hoş Geldiniz"));
-        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Hoş Geldiniz"));
-        QVERIFY(s.storedPage("Hoş Geldiniz").contains("Tuslar "));
+    // The same by keyboard: Down from the topic reaches the edited page. A
+    // topic's only page, once stored, keeps its topic node in its place.
+    void downFromTheTopicToTheEditedPage_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the page shown at start") << "Giriş"
+                                                 << "Hoş Geldiniz"
+                                                 << "Tuslar ";
+        QTest::newRow("a topic's only page") << "Tek"
+                                             << "Yalnız"
+                                             << "Tek sayfa ";
     }
-
-    // A topic's only page: storing it keeps the topic node in its place.
-    void downFromTheTopicToItsOnlyEditedPage() {
+    void downFromTheTopicToTheEditedPage() {
+        QFETCH(QString, topic);
+        QFETCH(QString, page);
+        QFETCH(QString, text);
         Shown s(fixturePages());
         TForm1& form = *s.form;
-        clickNode(form, node(form, "Tek", "Yalnız"));
-        testsupport::typeInPage(form, "Tek sayfa ");
-        clickNode(form, node(form, "Tek"));
+        chooseNode(form, node(form, topic, page));
+        testsupport::typeInPage(form, text);
+        clickNode(form, node(form, topic));
         key(form, Qt::Key_Down);
-        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Tek/Yalnız"));
-        QCOMPARE(highlighted(form), QStringLiteral("Tek/Yalnız"));
-        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Yalnız"));
-        QVERIFY(s.storedPage("Yalnız").contains("Tek sayfa "));
+        const QString path = topic + u'/' + page;
+        QCOMPARE(pathOf(tree(form)->currentItem()), path);
+        QCOMPARE(highlighted(form), path);
+        QCOMPARE(form.Table1->fieldText("Altkonu"), page);
+        QVERIFY(s.storedPage(page).contains(text.toLatin1()));
     }
 
     // Collapse the topic of the edited page with its arrow, then Down, Up,

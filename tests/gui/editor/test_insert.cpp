@@ -11,7 +11,6 @@
 #include "platform/messagedlg.h"
 #include "rtf/rtf.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -106,9 +105,7 @@ private Q_SLOTS:
     void initTestCase() { platform::setFileDialogsUnattended(true); }
 
     void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-        platform::clearFileNames();
+        testsupport::clearDialogs();
         QGuiApplication::clipboard()->setText(QStringLiteral("önceki pano"));
     }
 

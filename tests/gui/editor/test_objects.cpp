@@ -18,7 +18,6 @@
 #include "rtf/rtf.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -188,11 +187,7 @@ class TestObjects : public QObject {
 private Q_SLOTS:
     void initTestCase() { platform::setFileDialogsUnattended(true); }
 
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-        platform::clearFileNames();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void cancelChangesNothing() {
         Scene s;

@@ -95,11 +95,7 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
     }
 
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-        platform::clearFileNames();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void printShowsTheCurrentPageAndLeavesTheMainWindowUsable() {
         Scene s;
