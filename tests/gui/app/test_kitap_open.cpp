@@ -12,7 +12,6 @@
 #include "platform/programpaths.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 

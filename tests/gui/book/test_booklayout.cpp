@@ -14,7 +14,6 @@
 #include "platform/error.h"
 
 #include <QCryptographicHash>
-#include <QLabel>
 #include <QScopeGuard>
 #include <QTreeView>
 

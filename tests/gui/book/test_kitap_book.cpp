@@ -5,7 +5,6 @@
 
 #include "app/kitap.h"
 #include "book/topictree.h"
-#include "book/treefunc.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
@@ -15,7 +14,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QLabel>
 #include <QToolButton>
 
 using testsupport::bookPassword;

@@ -6,7 +6,6 @@
 #include "app/kitap.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
-#include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
 #include "guifixture.h"

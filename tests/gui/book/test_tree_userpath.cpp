@@ -5,7 +5,6 @@
 
 #include "app/kitap.h"
 #include "book/topictree.h"
-#include "book/treefunc.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
@@ -13,7 +12,6 @@
 #include "platform/messagedlg.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>

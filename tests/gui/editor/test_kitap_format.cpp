@@ -15,7 +15,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSpinBox>
