@@ -29,7 +29,7 @@ namespace testsupport {
 // The password of the books the GUI tests make.
 inline const QString bookPassword = QStringLiteral("Sayfa;Kilit");
 // The settings file's database section holding that password.
-inline const QByteArray bookPasswordSection = "[Veritabani]\nSifre=Sayfa;Kilit\n";
+inline const QByteArray bookPasswordSection = "[Veritabani]\nSifre=" + bookPassword.toUtf8() + "\n";
 
 // A small book of two topics: Giriş[Başlarken, Kurulum] and Biçim[Kalın].
 QList<Page> standardPages();
