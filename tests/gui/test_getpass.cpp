@@ -1,4 +1,5 @@
 // The enter-password dialog and the start-up gate, through the real dialog.
+#include "guifixture.h"
 #include "platform/messagedlg.h"
 #include "platform/profile.h"
 #include "settings/getpassu.h"
@@ -24,10 +25,7 @@ namespace {
 const QString kSection = QStringLiteral("Sarmalkent 2.3");
 
 TGetPassWdFrm* shownDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<TGetPassWdFrm*>(w); d && d->isVisible())
-            return d;
-    return nullptr;
+    return testsupport::shownWindow<TGetPassWdFrm>();
 }
 
 // Runs the steps, one at a time, against the dialog once it is on the screen

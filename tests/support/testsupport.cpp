@@ -6,6 +6,7 @@
 #include "platform/programpaths.h"
 #include "settings/passwordstore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -30,6 +31,35 @@ QByteArray rtfPage(const QString& text) {
     return "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset162 Arial;}}"
            "\\viewkind4\\uc1\\pard\\f0\\fs20 " +
            body + "\\par\n}";
+}
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(name));
+    file.write(bytes);
+}
+
+QByteArray fileBytes(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+QByteArray imageBytes(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray imageBytes(const char* format, QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return imageBytes(image, format);
+}
+
+QByteArray pngBytes(QSize size, QColor colour) {
+    return imageBytes("PNG", size, colour);
 }
 
 QList<QByteArray> decipheredPages(const QString& fileName, const QString& password) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -24,6 +26,18 @@ struct Page {
 
 // A small RTF page holding one paragraph of text.
 QByteArray rtfPage(const QString& text);
+
+// Writes the bytes to the file, replacing what it held.
+void writeFile(const QString& name, const QByteArray& bytes);
+// The file's bytes, "<none>" when it cannot be read.
+QByteArray fileBytes(const QString& name);
+
+// The image as the bytes of a file of the format ("PNG", "JPEG", "BMP", ...).
+QByteArray imageBytes(const QImage& image, const char* format = "PNG");
+// A picture of one colour as the bytes of a file of the format.
+QByteArray imageBytes(const char* format, QSize size, QColor colour);
+// A small picture of one colour as PNG bytes.
+QByteArray pngBytes(QSize size = QSize(8, 8), QColor colour = Qt::red);
 
 // Writes a book file with the pages (encrypted when password is not empty).
 void makeBook(const QString& fileName, const QString& password, const QList<Page>& pages);

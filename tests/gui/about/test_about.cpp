@@ -6,14 +6,12 @@
 #include "about/weblink.h"
 #include "app/kitap.h"
 #include "book/topictree.h"
+#include "guifixture.h"
 #include "platform/linklabel.h"
-#include "testsupport.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QTimer>
-
-using testsupport::Workspace;
 
 namespace {
 
@@ -30,10 +28,7 @@ QLabel* label(QWidget* w, const char* name) {
 }
 
 TAbout* shownAbout() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* a = qobject_cast<TAbout*>(w); a && a->isVisible())
-            return a;
-    return nullptr;
+    return testsupport::shownWindow<TAbout>();
 }
 
 // Acts once on the About box while it is shown modally, then closes it with
@@ -162,10 +157,8 @@ private Q_SLOTS:
     // "Hakkında ..." makes a new box each time: links blue whatever they
     // were when it closed; Esc does not close it.
     void freshBoxAtEveryShowing() {
-        Workspace ws(QStringLiteral("Sayfa;Kilit"));
-        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
-        TForm1 form;
-        form.show();
+        testsupport::BookScene s({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
+        TForm1& form = s.window();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QAction* hakkinda = form.findChild<QAction*>("Hakkinda1");
         QVERIFY(hakkinda->isEnabled());
@@ -197,10 +190,8 @@ private Q_SLOTS:
     // on its second line, yellow on blue under the mouse, and a click opens
     // the full address.
     void forumLabelOnTheToolBar() {
-        Workspace ws(QStringLiteral("Sayfa;Kilit"));
-        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
-        TForm1 form;
-        form.show();
+        testsupport::BookScene s({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
+        TForm1& form = s.window();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         auto* link = form.findChild<LinkLabel*>("Label34");
         const QString address = weblink::forumSiteAddress();

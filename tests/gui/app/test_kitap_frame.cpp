@@ -9,11 +9,11 @@
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "platform/application.h"
 #include "platform/linklabel.h"
 #include "platform/messagedlg.h"
 #include "platform/profile.h"
-#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -29,45 +29,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using testsupport::Page;
-using testsupport::Workspace;
+using testsupport::BookScene;
+using testsupport::standardPages;
 
 namespace {
 
-const QString password = QStringLiteral("Sayfa;Kilit");
-
-QList<Page> fixturePages() {
-    return {{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
-            {"Giriş", "Kurulum", testsupport::rtfPage("iki")},
-            {"Biçim", "Kalın", testsupport::rtfPage("uc")}};
-}
-
-// A book, its main window shown and active.
-struct Scene {
-    Workspace ws{password};
-    std::unique_ptr<TForm1> form;
-
-    Scene() {
-        ws.makeBook(fixturePages());
-        form = std::make_unique<TForm1>();
-        form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window not active");
-    }
-    template <class T> T* find(const QString& name) const { return form->findChild<T*>(name); }
-    QAction* action(const QString& name) const { return find<QAction>(name); }
-    QToolButton* button(const QString& name) const { return find<QToolButton>(name); }
-    bound::DBRichEdit* editor() const { return find<bound::DBRichEdit>("Yazi"); }
-    TopicTree* tree() const { return find<TopicTree>("TreeView1"); }
+// The standard book, its main window shown and active.
+struct Scene : testsupport::BookScene {
     QSpinBox* sizeBox() const { return find<QSpinBox>("Edit1"); }
-    QString panel(int index) const {
-        auto* label = find<QLabel>(QStringLiteral("StatusPanel%1").arg(index));
-        return label ? label->text() : QStringLiteral("<no panel>");
-    }
-    // The page's text without the empty paragraph that ends it.
-    QString page() const { return editor()->toPlainText().trimmed(); }
-    data::TableState state() const { return form->Table1->state(); }
-    void idle() const { platform::Application::instance()->doIdle(); }
+    void idle() const { testsupport::idle(); }
 };
 
 QImage pictureImage(const QIcon& icon) {
@@ -91,22 +61,6 @@ QStringList layoutOf(const QMenu* menu) {
     return names;
 }
 
-// The stored page of a record, read with a table of its own.
-QByteArray storedPage(const Workspace& ws, const QString& subtopic) {
-    data::BookTable table;
-    table.setFileName(ws.bookPath());
-    table.setPassword(password);
-    table.open();
-    for (table.first(); !table.eof(); table.next())
-        if (table.fieldText("Altkonu") == subtopic)
-            return table.fieldValue("Aciklama").toByteArray();
-    return QByteArray("<missing>");
-}
-
-QTreeWidgetItem* subtopicNode(TopicTree* tree, int topic, int subtopic) {
-    return tree->topLevelItem(topic)->child(subtopic);
-}
-
 } // namespace
 
 class TestKitapFrame : public QObject {
@@ -114,8 +68,7 @@ class TestKitapFrame : public QObject {
 
 private Q_SLOTS:
     void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
+        testsupport::clearDialogs();
         QGuiApplication::clipboard()->clear();
     }
 
@@ -319,14 +272,14 @@ private Q_SLOTS:
         QTest::keyClicks(s.editor(), "yeni ");
         s.action("Kaydet1")->trigger();
         QCOMPARE(s.state(), data::TableState::Browse);
-        QVERIFY(storedPage(s.ws, "Başlarken").contains("yeni bir"));
+        QVERIFY(s.storedPage("Başlarken").contains("yeni bir"));
 
         // Ctrl+S stores from the editor.
         QTest::keyClicks(s.editor(), "daha ");
         s.idle();
         QTest::keyClick(s.editor(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.state(), data::TableState::Browse);
-        QVERIFY(storedPage(s.ws, "Başlarken").contains("yeni daha bir"));
+        QVERIFY(s.storedPage("Başlarken").contains("yeni daha bir"));
 
         // Sil and its button ask before deleting.
         for (const char* name : {"Sil1", "BtnSil"}) {
@@ -474,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(platform::shownMessages().first().text,
                  QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
         QCOMPARE(s.state(), data::TableState::Browse);
-        const QByteArray page = storedPage(s.ws, "Başlarken");
+        const QByteArray page = s.storedPage("Başlarken");
         if (kept)
             QVERIFY2(page.contains("ekbir"), page.constData());
         else
@@ -553,9 +506,8 @@ private Q_SLOTS:
 
     // No hint reaches the status bar until the window is shown.
     void noHintBeforeShowing() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
+        BookScene s(standardPages(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         QWidget other;
         auto* hinted = new QLabel(QStringLiteral("ipucu"), &other);
         platform::setHint(hinted, QStringLiteral("Görünmez ipucu"));
@@ -578,14 +530,15 @@ private Q_SLOTS:
     // date with Turkish names and five blanks.
     void clock() {
         QCOMPARE(QLocale().language(), QLocale::Turkish);
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
+        BookScene s(BookScene::Later{});
+        s.makeBook(standardPages());
         // The timer starts inside the window's constructor, so less than a
         // second on this watch is less than a second on the timer's: only
         // then must the panel still be empty (a busy machine may be slower).
         QElapsedTimer watch;
         watch.start();
-        TForm1 form;
+        s.openWindow(BookScene::Show::Hidden);
+        TForm1& form = s.window();
         auto* panel = form.findChild<QLabel*>("StatusPanel3");
         QCOMPARE(panel->text(), QString());
         QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -658,7 +611,7 @@ private Q_SLOTS:
         QCOMPARE(size->value(), 10);
 
         TopicTree* tree = s.tree();
-        QTreeWidgetItem* node = subtopicNode(tree, 0, 0);
+        QTreeWidgetItem* node = s.node("Giriş", "Başlarken");
         tree->setCurrentItem(node);
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_F2);
@@ -672,7 +625,7 @@ private Q_SLOTS:
         s.form->SetReadOnly(true);
         s.form->SetReadOnly(false);
         TopicTree* tree = s.tree();
-        tree->setCurrentItem(subtopicNode(tree, 0, 1));
+        tree->setCurrentItem(s.node("Giriş", "Kurulum"));
         QCOMPARE(s.page(), QStringLiteral("iki"));
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_F2);
@@ -688,8 +641,8 @@ private Q_SLOTS:
         QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Kurulus"));
         QCOMPARE(s.state(), data::TableState::Browse);
         QCOMPARE(s.form->Table1->fieldText("Altkonu"), QStringLiteral("Kurulus"));
-        QCOMPARE(storedPage(s.ws, "Kurulus"), testsupport::rtfPage("iki"));
-        QCOMPARE(storedPage(s.ws, "Kurulum"), QByteArray("<missing>"));
+        QCOMPARE(s.storedPage("Kurulus"), testsupport::rtfPage("iki"));
+        QCOMPARE(s.storedPage("Kurulum"), QByteArray("<missing>"));
         // The size box takes typing again.
         QSpinBox* size = s.sizeBox();
         size->setFocus();
@@ -761,22 +714,21 @@ private Q_SLOTS:
         QTest::mouseClick(s.button("BtnSil"), Qt::LeftButton);
         QVERIFY(platform::shownMessages().isEmpty());
         QCOMPARE(s.form->Table1->recordCount(), 3);
-        QCOMPARE(storedPage(s.ws, "Başlarken"), testsupport::rtfPage("bir"));
+        QCOMPARE(s.storedPage("Başlarken"), testsupport::rtfPage("bir"));
     }
 
     // The switch read from the view settings file at start locks the book
     // as well, tree renaming included, even when the file leaves the tree
     // itself editable.
     void readOnlyFromTheSettingsFileLocksTheBook() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
+        BookScene s(BookScene::Later{});
+        s.makeBook(standardPages());
         platform::writePrivateProfileString(QStringLiteral("Salt Okunur"), QStringLiteral("Alan"),
-                                            QStringLiteral("1"), ws.iniPath());
+                                            QStringLiteral("1"), s.ws.iniPath());
         platform::writePrivateProfileString(QStringLiteral("Salt Okunur"), QStringLiteral("Liste"),
-                                            QStringLiteral("0"), ws.iniPath());
-        TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+                                            QStringLiteral("0"), s.ws.iniPath());
+        s.openWindow(BookScene::Show::Exposed);
+        TForm1& form = s.window();
         QVERIFY(form.Yazi->isReadOnly());
         QVERIFY(!form.TreeView1->isReadOnly());
         for (const char* name : {"Yeni1", "Sil1", "MetinEkle1"})

@@ -6,57 +6,32 @@
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "platform/filedialog.h"
 #include "platform/profile.h"
 #include "platform/programpaths.h"
-#include "testsupport.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 
-using testsupport::Workspace;
+using testsupport::bookPasswordSection;
 
 namespace {
 
-const QString password = QStringLiteral("Sayfa;Kilit");
-const QByteArray dbSection = "[Veritabani]\nSifre=Sayfa;Kilit\n";
 // A user's file: the book open, the clipboard buttons hidden.
-const QByteArray userSettings = dbSection + "[Aktivasyon]\nT1=1\n[Gorunum]\nB14=0\nB15=0\nB16=0\n";
+const QByteArray userSettings =
+    bookPasswordSection + "[Aktivasyon]\nT1=1\n[Gorunum]\nB14=0\nB15=0\nB16=0\n";
 
-void writeAll(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-struct Scene {
-    Workspace ws{password};
-    std::unique_ptr<TForm1> form;
-
+struct Scene : testsupport::BookScene {
     // withBook false: the book the window opens does not exist.
-    Scene(const QByteArray& ini, bool withBook) {
+    Scene(const QByteArray& ini, bool withBook) : BookScene(Later{}) {
         if (withBook)
             makeBook();
-        writeAll(ws.iniPath(), ini);
-        form = std::make_unique<TForm1>();
-        form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window not active");
+        writeIni(ini);
+        openWindow();
     }
-    void makeBook() const {
-        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
-                     {"Giriş", "Kurulum", testsupport::rtfPage("iki")}});
-    }
-    QString value(const QString& section, const QString& key) const {
-        return platform::getPrivateProfileString(section, key, QStringLiteral("<none>"),
-                                                 ws.iniPath());
-    }
-    QString page() const { return form->Yazi->toPlainText().trimmed(); }
-    QString panel(int index) const {
-        return form->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index))->text();
-    }
+    void makeBook() const { BookScene::makeBook(testsupport::standardPages().first(2)); }
     // Opens "Dosya" and chooses "Kitap Aç ...", the dialog answered with the file.
     void openFromMenu(const QString& fileName) const {
         auto* menu = form->findChild<QMenu*>(QStringLiteral("Dosya1"));
@@ -81,11 +56,7 @@ class TestKitapOpen : public QObject {
 private Q_SLOTS:
     void initTestCase() { platform::setFileDialogsUnattended(true); }
 
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-        platform::clearFileNames();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void cleanup() { resetProgramPathsForTests(); }
 
@@ -95,7 +66,7 @@ private Q_SLOTS:
     void missingBookLeavesTheSettingsAlone_data() {
         QTest::addColumn<QByteArray>("ini");
         QTest::newRow("book open, buttons hidden") << userSettings;
-        QTest::newRow("no view entries") << dbSection;
+        QTest::newRow("no view entries") << bookPasswordSection;
     }
     void missingBookLeavesTheSettingsAlone() {
         QFETCH(QByteArray, ini);
@@ -133,7 +104,7 @@ private Q_SLOTS:
     }
     void closedBookOffersNoChanges() {
         QFETCH(bool, withBook);
-        Scene s(dbSection + "[Aktivasyon]\nT1=0\n", withBook);
+        Scene s(bookPasswordSection + "[Aktivasyon]\nT1=0\n", withBook);
         QVERIFY(!s.form->Table1->active());
         platform::clearShownMessages();
         for (const char* name : {"Geri1", "Ileri1"})
@@ -151,7 +122,7 @@ private Q_SLOTS:
     // A book closed by the settings file opens again from the menu, and the
     // next close records it open.
     void closedBookOpensFromTheMenu() {
-        Scene s(dbSection + "[Aktivasyon]\nT1=0\n", true);
+        Scene s(bookPasswordSection + "[Aktivasyon]\nT1=0\n", true);
         QVERIFY(!s.form->Table1->active());
         s.openFromMenu(s.ws.bookPath());
         QVERIFY(platform::shownMessages().isEmpty());
@@ -181,7 +152,7 @@ private Q_SLOTS:
     // book closed, and the settings file keeps the book open for next time.
     void fileThatIsNoBook() {
         Scene s(userSettings, true);
-        writeAll(s.ws.path("bozuk.mdb"), "bu bir kitap değil");
+        testsupport::writeFile(s.ws.path("bozuk.mdb"), "bu bir kitap değil");
         s.openFromMenu(s.ws.path("bozuk.mdb"));
         QCOMPARE(platform::shownMessages().size(), 1);
         QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);

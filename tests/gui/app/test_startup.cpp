@@ -4,31 +4,19 @@
 
 #include "app/kitap.h"
 #include "app/startup.h"
+#include "guifixture.h"
 #include "settings/getpassu.h"
 #include "settings/passwordstore.h"
-#include "testsupport.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+using testsupport::bookPassword;
+using testsupport::fileBytes;
 using testsupport::Workspace;
 
 namespace {
-
-const QString password = QStringLiteral("Sayfa;Kilit");
-
-template <typename T> T* visibleTopLevel() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-QByteArray fileBytes(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
 
 // Plays the user's part: answers the password dialog with the given entries,
 // one per showing of "Tamam" (or cancels when the entry is null), then closes
@@ -47,8 +35,8 @@ public:
 
 private:
     void step() {
-        if (auto* dialog = visibleTopLevel<TGetPassWdFrm>()) {
-            if (visibleTopLevel<TForm1>())
+        if (auto* dialog = testsupport::shownWindow<TGetPassWdFrm>()) {
+            if (testsupport::shownWindow<TForm1>())
                 bookShownAtGate = true;
             if (m_entries.isEmpty())
                 return;
@@ -67,7 +55,7 @@ private:
             QTest::mouseClick(dialog->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
             return;
         }
-        if (auto* form = visibleTopLevel<TForm1>();
+        if (auto* form = testsupport::shownWindow<TForm1>();
             form && m_entries.isEmpty() && !QApplication::activeModalWidget()) {
             mainWindowSeen = true;
             form->close();
@@ -85,13 +73,10 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void protectionOffAsksNothing() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
         WriteProtectionActive(false);
         WritePassword(QStringLiteral("Gizli"));
@@ -103,7 +88,7 @@ private Q_SLOTS:
     }
 
     void protectionOnWithoutPasswordTakesAnEmptyEntry() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
         WriteProtectionActive(true);
         User user({QStringLiteral("")});
@@ -114,7 +99,7 @@ private Q_SLOTS:
     }
 
     void wrongThenRightPassword() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
         WriteProtectionActive(true);
         WritePassword(QStringLiteral("Gizli"));
@@ -131,7 +116,7 @@ private Q_SLOTS:
     // lies): the error is reported, the window still opens with the tree
     // and an empty editor, and the program runs on.
     void unreadableFirstPageIsReportedAndStartGoesOn() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         QByteArray big;
         for (int i = 0; big.size() < 200000; ++i)
             big += "satir " + QByteArray::number(i) + ' ';
@@ -160,7 +145,7 @@ private Q_SLOTS:
     // The whole start on a book that is not there: one report, and the
     // settings file still says the book is open for the next start.
     void missingBookIsReportedOnce() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         {
             QFile ini(ws.iniPath());
             QVERIFY(ini.open(QIODevice::Append));
@@ -176,7 +161,7 @@ private Q_SLOTS:
     }
 
     void refusedGateEndsWithoutWriting() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
         WriteProtectionActive(true);
         WritePassword(QStringLiteral("Gizli"));
@@ -192,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(ws.iniPath()), ini);
         QCOMPARE(fileBytes(ws.winIniPath()), winIni);
         QCOMPARE(fileBytes(ws.bookPath()), book);
-        QVERIFY(!visibleTopLevel<TForm1>());
+        QVERIFY(!testsupport::shownWindow<TForm1>());
     }
 };
 

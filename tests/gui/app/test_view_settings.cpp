@@ -7,8 +7,8 @@
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "platform/profile.h"
-#include "testsupport.h"
 
 #include <QAction>
 #include <QSpinBox>
@@ -23,54 +23,22 @@
 
 #include <functional>
 
-using testsupport::Page;
-using testsupport::Workspace;
+using testsupport::bookPasswordSection;
 
 namespace {
 
-const QString password = QStringLiteral("Sayfa;Kilit");
-
-QByteArray readAll(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
-
-void writeAll(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 // A book and its main window, shown (which reads the settings file).
-struct Scene {
-    Workspace ws{password};
-    std::unique_ptr<TForm1> form;
-
+struct Scene : testsupport::BookScene {
     // The settings file's text before the window is made; null keeps the
     // workspace's own file (database password only).
-    explicit Scene(const QByteArray& ini = QByteArray(), bool show = true) {
-        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
-                     {"Giriş", "Kurulum", testsupport::rtfPage("iki")}});
+    explicit Scene(const QByteArray& ini = QByteArray(), bool show = true) : BookScene(Later{}) {
+        makeBook(testsupport::standardPages().first(2));
         if (!ini.isNull())
-            writeAll(ws.iniPath(), ini);
-        form = std::make_unique<TForm1>();
-        if (show)
-            this->show();
+            writeIni(ini);
+        openWindow(show ? Show::Active : Show::Hidden);
     }
-    void show() {
-        form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window not active");
-    }
-    QByteArray ini() const { return readAll(ws.iniPath()); }
-    QString value(const QString& section, const QString& key) const {
-        return platform::getPrivateProfileString(section, key, QStringLiteral("<none>"),
-                                                 ws.iniPath());
-    }
-    QAction* action(const char* name) const { return form->findChild<QAction*>(name); }
+    void show() { showWindow(); }
 };
-
-const QByteArray dbSection = "[Veritabani]\nSifre=Sayfa;Kilit\n";
 
 // What the first close writes after the database password, in order, for the
 // window in its designed state.
@@ -183,10 +151,7 @@ class TestViewSettings : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     // Without view entries the window comes up as designed, and the first
     // close adds all thirty in order after the database password.
@@ -195,7 +160,7 @@ private Q_SLOTS:
         for (const Entry& entry : entries())
             QCOMPARE(entry.probe(s.form.get()), designedValue(entry));
         QVERIFY(s.form->close());
-        QCOMPARE(s.ini(), dbSection + designedEntries);
+        QCOMPARE(s.ini(), bookPasswordSection + designedEntries);
         QVERIFY(platform::shownMessages().isEmpty());
     }
 
@@ -210,8 +175,8 @@ private Q_SLOTS:
     void eachEntryRoundTrips() {
         QFETCH(int, index);
         const Entry entry = entries().at(index);
-        const QByteArray ini =
-            dbSection + "[" + entry.section + "]\n" + entry.key + "=" + entry.changed + "\n";
+        const QByteArray ini = bookPasswordSection + "[" + entry.section + "]\n" + entry.key + "=" +
+                               entry.changed + "\n";
         Scene s(ini);
         const int expected =
             QByteArray(entry.section) == "Grid" ? 250 : QByteArray(entry.changed).toInt();
@@ -259,7 +224,7 @@ private Q_SLOTS:
     void valuesAndDefaults() {
         QFETCH(QByteArray, value);
         QFETCH(bool, readOnly);
-        QByteArray ini = dbSection + "[Salt Okunur]\n";
+        QByteArray ini = bookPasswordSection + "[Salt Okunur]\n";
         if (!value.isNull())
             ini += "Alan=" + value + "\n";
         Scene s(ini);
@@ -271,7 +236,7 @@ private Q_SLOTS:
     }
 
     void missingDockingPutsTheBarsInTheirDesignedPlaces() {
-        Scene s(dbSection + "[Araclar]\nA1=1\n", false);
+        Scene s(bookPasswordSection + "[Araclar]\nA1=1\n", false);
         s.form->setToolBar1Left(true);
         s.form->setToolBar2Top(true);
         s.show();
@@ -282,14 +247,14 @@ private Q_SLOTS:
     // The bars' visibility and the menu's check marks come from their own
     // entries and may disagree.
     void hiddenBarWithCheckMark() {
-        Scene s(dbSection + "[Araclar]\nA1=0\n[Onay]\nA1=1\n");
+        Scene s(bookPasswordSection + "[Araclar]\nA1=0\n[Onay]\nA1=1\n");
         QVERIFY(!s.form->ToolBar1->isVisibleTo(s.form.get()));
         QVERIFY(s.action("AracCubugu1")->isChecked());
     }
 
     // A closed book: the tree keeps what it read when the window was made.
     void closedBookKeepsTheTree() {
-        Scene s(dbSection + "[Aktivasyon]\nT1=0\n");
+        Scene s(bookPasswordSection + "[Aktivasyon]\nT1=0\n");
         QVERIFY(!s.form->Table1->active());
         QCOMPARE(s.form->TreeView1->topLevelItemCount(), 1);
         QCOMPARE(s.form->TreeView1->topLevelItem(0)->childCount(), 2);
@@ -314,7 +279,7 @@ private Q_SLOTS:
     void treePanelWidth() {
         QFETCH(QByteArray, value);
         QFETCH(int, width);
-        Scene s(dbSection + "[Grid]\nB5=" + value + "\n");
+        Scene s(bookPasswordSection + "[Grid]\nB5=" + value + "\n");
         QCOMPARE(s.form->width(), 815);
         const int expected = width < 0 ? s.form->width() - 200 : width;
         QCOMPARE(s.form->treePanelWidth(), expected);
@@ -331,7 +296,7 @@ private Q_SLOTS:
     // Maximised at start, the limit is the maximised width, which the
     // window may not have yet when it is first shown.
     void maximisedWindowLeavesRoomForTheEditor() {
-        Scene s(dbSection + "[Grid]\nB5=100000\n", false);
+        Scene s(bookPasswordSection + "[Grid]\nB5=100000\n", false);
         s.form->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
         const int screenWidth = s.form->screen()->availableGeometry().width();
@@ -356,21 +321,10 @@ private Q_SLOTS:
         Scene s(before);
         QCOMPARE(s.form->treePanelWidth(), 120);
         s.form->close();
-        QByteArray expected = "; Sarmalkent ayarlari\r\n"
-                              "[Veritabani]\r\n"
-                              "Sifre=Sayfa;Kilit\r\n"
-                              "\r\n"
-                              "[grid]\r\n"
-                              "; genislik\r\n"
-                              "b5 = 120\r\n"
-                              "Diger=x\r\n"
-                              "\r\n"
-                              "[Baska]\r\n"
-                              "Anahtar=değer\r\n";
         QByteArray added = designedEntries;
         added.replace("\n[Grid]\nB5=193\n", "");
         added.replace("\n", "\r\n");
-        QCOMPARE(s.ini(), expected + added);
+        QCOMPARE(s.ini(), before + added);
     }
 
     // A write that fails: the error report names the file, the window stays
@@ -419,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(platform::shownMessages().size(), 1);
         QCOMPARE(platform::shownMessages().first().text,
                  QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
-        QCOMPARE(s.ini(), dbSection + designedEntries);
+        QCOMPARE(s.ini(), bookPasswordSection + designedEntries);
     }
 };
 

@@ -9,8 +9,8 @@
 #include "bound/dbedit.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "platform/messagedlg.h"
-#include "testsupport.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -18,12 +18,17 @@
 
 #include <utility>
 
+using testsupport::bookPassword;
+using testsupport::BookScene;
+using testsupport::button;
+using testsupport::clickButton;
+using testsupport::idle;
 using testsupport::Page;
-using testsupport::Workspace;
+using testsupport::pathOf;
+using testsupport::tree;
+using testsupport::treeLines;
 
 namespace {
-
-const QString password = QStringLiteral("Başlık");
 
 // Subtopic names typed by the tests stay within Latin-1, which is what
 // QTest::keyClicks can type.
@@ -33,19 +38,7 @@ QList<Page> fixturePages() {
             {"Biçim", "Renk", testsupport::rtfPage("uc")}};
 }
 
-using Pair = std::pair<QString, QString>;
-
-// What the book file holds, read back with a fresh table.
-QList<Pair> storedPairs(const Workspace& ws) {
-    data::BookTable table;
-    table.setFileName(ws.bookPath());
-    table.setPassword(password);
-    table.open();
-    QList<Pair> pairs;
-    for (table.first(); !table.eof(); table.next())
-        pairs << Pair(table.fieldText("Konu"), table.fieldText("Altkonu"));
-    return pairs;
-}
+using Pair = testsupport::NamePair;
 
 QList<Pair> fixturePairs() {
     QList<Pair> pairs;
@@ -54,57 +47,13 @@ QList<Pair> fixturePairs() {
     return pairs;
 }
 
-TopicTree* tree(TForm1& form) {
-    return form.findChild<TopicTree*>(QStringLiteral("TreeView1"));
-}
-
-// The tree as a person reads it: "Topic/Subtopic" in display order.
-QStringList treeLines(TForm1& form) {
-    QStringList lines;
-    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tree(form)->topLevelItem(i);
-        lines << top->text(0);
-        for (int j = 0; j < top->childCount(); ++j)
-            lines << top->text(0) + "/" + top->child(j)->text(0);
-    }
-    return lines;
-}
-
-QString selectedLine(TForm1& form) {
-    QTreeWidgetItem* item = tree(form)->currentItem();
-    if (!item)
-        return QStringLiteral("<none>");
-    return item->parent() ? item->parent()->text(0) + "/" + item->text(0) : item->text(0);
-}
-
 bound::DBEdit* box(TFrmBaslik& dialog, const char* name) {
     return dialog.findChild<bound::DBEdit*>(QLatin1String(name));
 }
 
-QToolButton* button(QObject& window, const char* name) {
-    return window.findChild<QToolButton*>(QLatin1String(name));
-}
-
-void click(QObject& window, const char* name) {
-    QToolButton* b = button(window, name);
-    QVERIFY2(b, name);
-    QVERIFY2(b->isEnabled(), name);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void idle() {
-    platform::Application::instance()->doIdle();
-}
-
-// Types as a person would, Turkish letters included (QTest::keyClicks takes
-// only ASCII).
+// Types as a person would, then lets the idle work run.
 void type(bound::DBEdit* into, const QString& text) {
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(into, ch.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
+    testsupport::typeText(into, text);
     idle();
 }
 
@@ -131,14 +80,10 @@ class TestBaslik : public QObject {
     Q_OBJECT
 
     // One book, its main window and the dialog, shown without a modal loop.
-    struct Scene {
-        Workspace ws{password};
-        std::unique_ptr<TForm1> form;
+    struct Scene : testsupport::BookScene {
         std::unique_ptr<TFrmBaslik> dialog;
 
-        Scene() {
-            ws.makeBook(fixturePages());
-            form = std::make_unique<TForm1>();
+        Scene() : BookScene(fixturePages(), Show::Hidden) {
             dialog = std::make_unique<TFrmBaslik>(form->Table1);
             FrmBaslik = dialog.get();
         }
@@ -149,14 +94,10 @@ class TestBaslik : public QObject {
         }
         bound::DBEdit* topic() { return box(*dialog, "DBEdit1"); }
         bound::DBEdit* subtopic() { return box(*dialog, "DBEdit2"); }
-        data::BookTable* table() { return form->Table1; }
     };
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void looksAsDesigned() {
         Scene s;
@@ -191,16 +132,16 @@ private Q_SLOTS:
     void addsATopicWithTwoSubtopics() {
         Scene s;
         s.show();
-        click(*s.dialog, "BtnYeni1");
+        clickButton(*s.dialog, "BtnYeni1");
         QCOMPARE(s.table()->state(), data::TableState::Insert);
         type(s.topic(), "Ekler");
         type(s.subtopic(), "Tablolar");
-        click(*s.dialog, "BtnKaydet");
+        clickButton(*s.dialog, "BtnKaydet");
         QCOMPARE(s.table()->state(), data::TableState::Browse);
-        QCOMPARE(selectedLine(*s.form), QStringLiteral("Ekler/Tablolar"));
+        QCOMPARE(pathOf(s.tree()->currentItem()), QStringLiteral("Ekler/Tablolar"));
 
         // "Yeni alt konu" carries the topic into the new record; Enter stores.
-        click(*s.dialog, "BtnYeni2");
+        clickButton(*s.dialog, "BtnYeni2");
         QCOMPARE(s.topic()->text(), QStringLiteral("Ekler"));
         QCOMPARE(s.subtopic()->text(), QString());
         type(s.subtopic(), "Resimler");
@@ -211,8 +152,8 @@ private Q_SLOTS:
         QCOMPARE(treeLines(*s.form),
                  (QStringList{"Giriş", "Giriş/Önsöz", "Giriş/Kurulum", "Biçim", "Biçim/Renk",
                               "Ekler", "Ekler/Tablolar", "Ekler/Resimler"}));
-        QCOMPARE(selectedLine(*s.form), QStringLiteral("Ekler/Resimler"));
-        QCOMPARE(storedPairs(s.ws),
+        QCOMPARE(pathOf(s.tree()->currentItem()), QStringLiteral("Ekler/Resimler"));
+        QCOMPARE(s.storedPairs(),
                  (fixturePairs() + QList<Pair>{{"Ekler", "Tablolar"}, {"Ekler", "Resimler"}}));
         QVERIFY(platform::shownMessages().isEmpty());
     }
@@ -222,11 +163,11 @@ private Q_SLOTS:
         s.show();
         retype(s.subtopic(), "Sunu");
         QCOMPARE(s.table()->state(), data::TableState::Edit);
-        click(*s.dialog, "BtnKaydet");
+        clickButton(*s.dialog, "BtnKaydet");
         QCOMPARE(treeLines(*s.form),
                  (QStringList{"Giriş", "Giriş/Kurulum", "Giriş/Sunu", "Biçim", "Biçim/Renk"}));
-        QCOMPARE(selectedLine(*s.form), QStringLiteral("Giriş/Sunu"));
-        QCOMPARE(storedPairs(s.ws).first(), Pair("Giriş", "Sunu"));
+        QCOMPARE(pathOf(s.tree()->currentItem()), QStringLiteral("Giriş/Sunu"));
+        QCOMPARE(s.storedPairs().first(), Pair("Giriş", "Sunu"));
         // The page itself is untouched.
         QVERIFY(s.form->findChild<bound::DBRichEdit*>("Yazi")->toPlainText().contains("bir"));
     }
@@ -234,7 +175,7 @@ private Q_SLOTS:
     void subtopicBoxFollowsTheTopicBoxAtIdle() {
         Scene s;
         s.show();
-        click(*s.dialog, "BtnYeni1");
+        clickButton(*s.dialog, "BtnYeni1");
         idle();
         QVERIFY(!s.subtopic()->isEnabled());
         QCOMPARE(baseOf(s.subtopic()), QColor(0xC0, 0xC0, 0xC0));
@@ -262,10 +203,10 @@ private Q_SLOTS:
         QTest::keyClicks(s.subtopic(), "x");
         idle();
         QVERIFY(button(*s.dialog, "BtnKaydet")->isEnabled());
-        click(*s.dialog, "BtnKaydet");
+        clickButton(*s.dialog, "BtnKaydet");
         idle();
         QVERIFY(!button(*s.dialog, "BtnKaydet")->isEnabled());
-        click(*s.dialog, "BtnYeni1");
+        clickButton(*s.dialog, "BtnYeni1");
         idle();
         QVERIFY(button(*s.dialog, "BtnKaydet")->isEnabled());
     }
@@ -294,17 +235,17 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         Scene s;
         s.show();
-        click(*s.dialog, "BtnYeni1");
+        clickButton(*s.dialog, "BtnYeni1");
         // A subtopic can only be typed while the topic box has text.
         type(s.topic(), topic.isEmpty() ? QStringLiteral("x") : topic);
         type(s.subtopic(), subtopic);
         if (topic.isEmpty())
             retype(s.topic(), "");
-        click(*s.dialog, "BtnKaydet");
+        clickButton(*s.dialog, "BtnKaydet");
 
         if (!refused) {
             QVERIFY(platform::shownMessages().isEmpty());
-            QCOMPARE(storedPairs(s.ws).last(), Pair(topic, subtopic));
+            QCOMPARE(s.storedPairs().last(), Pair(topic, subtopic));
             return;
         }
         QCOMPARE(platform::shownMessages().size(), 1);
@@ -315,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, int(platform::mbOK));
         QCOMPARE(s.table()->state(), data::TableState::Insert);
         QVERIFY(s.dialog->isVisible());
-        QCOMPARE(storedPairs(s.ws), fixturePairs());
+        QCOMPARE(s.storedPairs(), fixturePairs());
     }
 
     void closingDropsOnlyTheDialogsWork_data() {
@@ -334,13 +275,13 @@ private Q_SLOTS:
         s.show();
         const QStringList lines = treeLines(*s.form);
         if (newRecord) {
-            click(*s.dialog, "BtnYeni1");
+            clickButton(*s.dialog, "BtnYeni1");
             type(s.topic(), "Taslak");
         }
         retype(s.subtopic(), "Bir");
 
         if (how == "İptal")
-            click(*s.dialog, "BtnIptal");
+            clickButton(*s.dialog, "BtnIptal");
         else if (how == "Esc")
             QTest::keyClick(s.subtopic(), Qt::Key_Escape);
         else
@@ -351,8 +292,8 @@ private Q_SLOTS:
         QCOMPARE(s.table()->recNo(), 1);
         QCOMPARE(s.table()->fieldText("Altkonu"), QStringLiteral("Önsöz"));
         QCOMPARE(treeLines(*s.form), lines);
-        QCOMPARE(selectedLine(*s.form), QStringLiteral("Giriş/Önsöz"));
-        QCOMPARE(storedPairs(s.ws), fixturePairs());
+        QCOMPARE(pathOf(s.tree()->currentItem()), QStringLiteral("Giriş/Önsöz"));
+        QCOMPARE(s.storedPairs(), fixturePairs());
         // Shown again, the boxes read the stored names.
         s.dialog->show();
         QCOMPARE(s.subtopic()->text(), QStringLiteral("Önsöz"));
@@ -393,7 +334,7 @@ private Q_SLOTS:
                 s.dialog->reject();
         });
         answer.start();
-        click(*s.form, "BtnYeni");
+        clickButton(*s.form, "BtnYeni");
 
         QVERIFY(shownModal);
         QCOMPARE(stateWhenShown, data::TableState::Browse);
@@ -401,12 +342,12 @@ private Q_SLOTS:
         QCOMPARE(editor->toPlainText().contains("Ek satir"), typed);
         data::BookTable stored;
         stored.setFileName(s.ws.bookPath());
-        stored.setPassword(password);
+        stored.setPassword(bookPassword);
         stored.open();
         QCOMPARE(stored.fieldValue("Aciklama").toByteArray().contains("Ek satir"), typed);
         // The stored page keeps its place: its names did not change.
         QCOMPARE(treeLines(*s.form).at(1), QStringLiteral("Giriş/Önsöz"));
-        QCOMPARE(selectedLine(*s.form), QStringLiteral("Giriş/Önsöz"));
+        QCOMPARE(pathOf(s.tree()->currentItem()), QStringLiteral("Giriş/Önsöz"));
     }
 
     void aDuplicateNameIsRefused_data() {
@@ -438,17 +379,17 @@ private Q_SLOTS:
         s.show();
         // The current page is Giriş/Önsöz; "Yeni alt konu" starts a page under Giriş.
         if (newRecord)
-            click(*s.dialog, "BtnYeni2");
+            clickButton(*s.dialog, "BtnYeni2");
         retype(s.subtopic(), subtopic);
         const data::TableState pending = s.table()->state();
         const QStringList lines = treeLines(*s.form);
-        click(*s.dialog, qPrintable(finish));
+        clickButton(*s.dialog, qPrintable(finish));
 
         if (!refused) {
             QVERIFY(platform::shownMessages().isEmpty());
             QCOMPARE(s.table()->state(), data::TableState::Browse);
-            QCOMPARE(selectedLine(*s.form), "Giriş/" + subtopic);
-            QVERIFY(storedPairs(s.ws).contains(Pair("Giriş", subtopic)));
+            QCOMPARE(pathOf(s.tree()->currentItem()), "Giriş/" + subtopic);
+            QVERIFY(s.storedPairs().contains(Pair("Giriş", subtopic)));
             return;
         }
         QCOMPARE(platform::shownMessages().size(), 1);
@@ -456,7 +397,7 @@ private Q_SLOTS:
         QCOMPARE(box.text, QStringLiteral("Bu konu altında aynı adlı bir alt konu zaten var."));
         QVERIFY(box.type == platform::MsgDlgType::Warning);
         QCOMPARE(box.buttons, int(platform::mbOK));
-        QCOMPARE(storedPairs(s.ws), fixturePairs());
+        QCOMPARE(s.storedPairs(), fixturePairs());
         QCOMPARE(treeLines(*s.form), lines);
         QVERIFY(s.dialog->isVisible());
 
@@ -464,9 +405,9 @@ private Q_SLOTS:
         QCOMPARE(s.table()->state(), pending);
         QCOMPARE(s.subtopic()->text(), subtopic);
         type(s.subtopic(), "2");
-        click(*s.dialog, "BtnKaydet");
-        QCOMPARE(selectedLine(*s.form), "Giriş/" + subtopic + "2");
-        QVERIFY(storedPairs(s.ws).contains(Pair("Giriş", subtopic + "2")));
+        clickButton(*s.dialog, "BtnKaydet");
+        QCOMPARE(pathOf(s.tree()->currentItem()), "Giriş/" + subtopic + "2");
+        QVERIFY(s.storedPairs().contains(Pair("Giriş", subtopic + "2")));
     }
 
     // No click path of the dialog stores a page without both names. Each
@@ -507,13 +448,13 @@ private Q_SLOTS:
             else if (step == "BtnIptal" && !s.dialog->isVisible())
                 continue;
             else
-                click(*s.dialog, step.toLatin1().constData());
+                clickButton(*s.dialog, step.toLatin1().constData());
             idle();
             if (step == "BtnIptal")
                 s.show();
         }
         s.dialog->close();
-        QList<Pair> stored = storedPairs(s.ws);
+        QList<Pair> stored = s.storedPairs();
         QCOMPARE(stored, fixturePairs() + added);
         for (const QString& line : treeLines(*s.form))
             QVERIFY2(!line.endsWith('/') && !line.isEmpty(), qPrintable(line));
@@ -526,9 +467,8 @@ private Q_SLOTS:
     // the book already holds is shown, carried and stored back whole.
     void namesAreLimitedButLongStoredNamesKept() {
         const QString longTopic = QString(300, QLatin1Char('k'));
-        Workspace ws{password};
-        ws.makeBook({{longTopic, "Eski", testsupport::rtfPage("bir")}});
-        TForm1 form;
+        BookScene s({{longTopic, "Eski", testsupport::rtfPage("bir")}}, BookScene::Show::Hidden);
+        TForm1& form = s.window();
         TFrmBaslik dialog(form.Table1);
         FrmBaslik = &dialog;
         form.show();
@@ -537,19 +477,19 @@ private Q_SLOTS:
         auto* topic = box(dialog, "DBEdit1");
         auto* subtopic = box(dialog, "DBEdit2");
         QCOMPARE(topic->text(), longTopic);
-        click(dialog, "BtnYeni2");
+        clickButton(dialog, "BtnYeni2");
         QCOMPARE(topic->text(), longTopic);
         type(subtopic, "Yeni");
-        click(dialog, "BtnKaydet");
-        QCOMPARE(storedPairs(ws), (QList<Pair>{{longTopic, "Eski"}, {longTopic, "Yeni"}}));
+        clickButton(dialog, "BtnKaydet");
+        QCOMPARE(s.storedPairs(), (QList<Pair>{{longTopic, "Eski"}, {longTopic, "Yeni"}}));
 
-        click(dialog, "BtnYeni1");
+        clickButton(dialog, "BtnYeni1");
         type(topic, QString(300, QLatin1Char('t')));
         QCOMPARE(topic->text().size(), data::BookTable::NameLimit);
         type(subtopic, "Alt");
-        click(dialog, "BtnKaydet");
-        QCOMPARE(storedPairs(ws).size(), 3);
-        QCOMPARE(storedPairs(ws).last(), Pair(QString(255, QLatin1Char('t')), "Alt"));
+        clickButton(dialog, "BtnKaydet");
+        QCOMPARE(s.storedPairs().size(), 3);
+        QCOMPARE(s.storedPairs().last(), Pair(QString(255, QLatin1Char('t')), "Alt"));
         QVERIFY(platform::shownMessages().isEmpty());
         dialog.close();
     }
@@ -557,9 +497,9 @@ private Q_SLOTS:
     void aNewSubtopicNeedsATopic() {
         Scene s;
         s.show();
-        click(*s.dialog, "BtnYeni1");
+        clickButton(*s.dialog, "BtnYeni1");
         idle();
-        click(*s.dialog, "BtnYeni2");
+        clickButton(*s.dialog, "BtnYeni2");
         QCOMPARE(platform::shownMessages().size(), 1);
         const platform::ShownMessage& box = platform::shownMessages().first();
         QVERIFY(box.type == platform::MsgDlgType::Error);

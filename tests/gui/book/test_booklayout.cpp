@@ -10,11 +10,10 @@
 #include "bound/dbrichedit.h"
 #include "data/booklayout.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "platform/error.h"
-#include "testsupport.h"
 
 #include <QCryptographicHash>
-#include <QLabel>
 #include <QScopeGuard>
 #include <QTreeView>
 
@@ -22,24 +21,15 @@
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
+using testsupport::bookPassword;
 using testsupport::Page;
+using testsupport::panel;
+using testsupport::standardPages;
 using testsupport::Workspace;
 
 namespace {
 
-const QString password = QStringLiteral("Sayfa;Kilit");
 const QString done = QStringLiteral("Kitap hızlı açılış için hazırlandı.");
-
-QList<Page> pages() {
-    return {{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
-            {"Giriş", "Kurulum", testsupport::rtfPage("iki")},
-            {"Biçim", "Kalın", testsupport::rtfPage("uc")}};
-}
-
-QString panel(TForm1& form, int index) {
-    auto* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));
-    return label ? label->text() : QStringLiteral("<no panel>");
-}
 
 struct Layout {
     int version = -1;
@@ -52,7 +42,7 @@ Layout readLayout(const QString& file) {
     Layout layout;
     if (db.open(file) != SQLITE_OK)
         return layout;
-    db.key(password.toUtf8());
+    db.key(bookPassword.toUtf8());
     data::SqliteStatement version(db, "PRAGMA user_version");
     version.step();
     layout.version = int(version.columnInt64(0));
@@ -69,10 +59,10 @@ Layout readLayout(const QString& file) {
 
 // The book as another tool writes it: the table alone, layout version given.
 void makeOldBook(const Workspace& ws, int version = 0) {
-    ws.makeBook(pages());
+    ws.makeBook(standardPages());
     data::SqliteDb db;
     QCOMPARE(db.open(ws.bookPath()), SQLITE_OK);
-    db.key(password.toUtf8());
+    db.key(bookPassword.toUtf8());
     db.exec("DROP INDEX SarmalkentAdlar");
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version).toUtf8().constData());
     db.exec("VACUUM");
@@ -97,7 +87,7 @@ class TestBookLayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void bookOpenForWritingIsBroughtUpAfterTheWindowShows() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         makeOldBook(ws);
         const Layout before = readLayout(ws.bookPath());
         QCOMPARE(before.version, 0);
@@ -132,9 +122,9 @@ private Q_SLOTS:
     void bookUpToDateOrOfANewerLayoutIsLeftAlone() {
         QFETCH(int, version);
         QFETCH(bool, index);
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         if (index) {
-            ws.makeBook(pages());
+            ws.makeBook(standardPages());
         } else {
             makeOldBook(ws, version);
         }
@@ -163,7 +153,7 @@ private Q_SLOTS:
         const qint64 defaultSplit = data::BookTable::splitReadFrom();
         data::BookTable::setSplitReadFrom(splitFrom);
         const auto restore = qScopeGuard([&] { data::BookTable::setSplitReadFrom(defaultSplit); });
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         makeOldBook(ws);
         QFile::setPermissions(ws.bookPath(), QFile::ReadOwner | QFile::ReadGroup);
         const QByteArray hash = fileHash(ws.bookPath());
@@ -187,7 +177,7 @@ private Q_SLOTS:
     }
 
     void closingDuringTheUpgradeLeavesAWholeBook() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         QList<Page> many;
         for (int i = 0; i < 20000; ++i)
             many.append({QStringLiteral("Bölüm %1").arg(i / 50), QStringLiteral("Sayfa %1").arg(i),
@@ -196,7 +186,7 @@ private Q_SLOTS:
         {
             data::SqliteDb db;
             QCOMPARE(db.open(ws.bookPath()), SQLITE_OK);
-            db.key(password.toUtf8());
+            db.key(bookPassword.toUtf8());
             db.exec("DROP INDEX SarmalkentAdlar");
             db.exec("PRAGMA user_version = 0");
         }
@@ -212,11 +202,11 @@ private Q_SLOTS:
     }
 
     void bookReadInTheBackgroundIsTakenOverByOpen() {
-        Workspace ws(password);
-        ws.makeBook(pages());
+        Workspace ws(bookPassword);
+        ws.makeBook(standardPages());
         data::BookTable table;
         table.setFileName(ws.bookPath());
-        table.setPassword(password);
+        table.setPassword(bookPassword);
         table.openInBackground();
         table.open();
         QCOMPARE(table.recordCount(), 3);
@@ -225,12 +215,12 @@ private Q_SLOTS:
     }
 
     void changedFileOrFailureReachesOpen() {
-        Workspace ws(password);
-        ws.makeBook(pages());
+        Workspace ws(bookPassword);
+        ws.makeBook(standardPages());
         data::BookTable table;
         // Begun on a missing file, then pointed at the book: the book opens.
         table.setFileName(ws.path("Yok.mdb"));
-        table.setPassword(password);
+        table.setPassword(bookPassword);
         table.openInBackground();
         table.setFileName(ws.bookPath());
         table.open();

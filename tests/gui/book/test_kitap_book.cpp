@@ -6,64 +6,34 @@
 #include "app/kitap.h"
 #include "book/bookcontroller.h"
 #include "book/topictree.h"
-#include "book/treefunc.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
 #include "data/sqlite.h"
+#include "guifixture.h"
 #include "platform/messagedlg.h"
-#include "testsupport.h"
 
 #include <QAction>
 #include <QFile>
-#include <QLabel>
 #include <QToolButton>
 
+using testsupport::bookPassword;
+using testsupport::BookScene;
+using testsupport::childTexts;
+using testsupport::editor;
+using testsupport::node;
 using testsupport::Page;
+using testsupport::panel;
+using testsupport::storedPage;
+using testsupport::topTexts;
+using testsupport::tree;
 using testsupport::Workspace;
 
 namespace {
 
-const QString password = QStringLiteral("Sayfa;Kilit");
-
+// The standard book with a name that holds a quote.
 QList<Page> fixturePages() {
-    return {{"Giriş", "Başlarken", testsupport::rtfPage("bir")},
-            {"Giriş", "Kurulum", testsupport::rtfPage("iki")},
-            {"Biçim", "Kalın", testsupport::rtfPage("uc")},
-            {"Biçim", "Kitap'ın", testsupport::rtfPage("dort")}};
-}
-
-QString panel(TForm1& form, int index) {
-    auto* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));
-    return label ? label->text() : QStringLiteral("<no panel>");
-}
-
-TopicTree* tree(TForm1& form) {
-    return form.findChild<TopicTree*>(QStringLiteral("TreeView1"));
-}
-bound::DBRichEdit* editor(TForm1& form) {
-    return form.findChild<bound::DBRichEdit*>(QStringLiteral("Yazi"));
-}
-
-QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic = QString()) {
-    TopicTree* t = tree(form);
-    for (int i = 0; i < t->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = t->topLevelItem(i);
-        if (top->text(0) != topic)
-            continue;
-        if (subtopic.isEmpty())
-            return top;
-        // A big book's topic gets its subtopic nodes when one is looked up.
-        return FindTreeChild(t, top, subtopic);
-    }
-    return nullptr;
-}
-
-QStringList childTexts(QTreeWidgetItem* parent) {
-    QStringList texts;
-    for (int i = 0; i < parent->childCount(); ++i)
-        texts << parent->child(i)->text(0);
-    return texts;
+    return testsupport::standardPages() << Page{"Biçim", "Kitap'ın", testsupport::rtfPage("dort")};
 }
 
 // Every node's text in display order, each topic followed by its subtopics.
@@ -78,47 +48,17 @@ QStringList allTexts(TForm1& form) {
     return texts;
 }
 
-QStringList topTexts(TForm1& form) {
-    QStringList texts;
-    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i)
-        texts << tree(form)->topLevelItem(i)->text(0);
-    return texts;
-}
-
-void click(TForm1& form, const char* name) {
-    auto* button = form.findChild<QToolButton*>(QLatin1String(name));
-    QVERIFY2(button, name);
-    QVERIFY2(button->isEnabled(), name);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// The stored page of a record, read back with a fresh table.
-QByteArray storedPage(const Workspace& ws, const QString& subtopic) {
-    data::BookTable table;
-    table.setFileName(ws.bookPath());
-    table.setPassword(password);
-    table.open();
-    for (table.first(); !table.eof(); table.next())
-        if (table.fieldText("Altkonu") == subtopic)
-            return table.fieldValue("Aciklama").toByteArray();
-    return QByteArray("<missing>");
-}
-
 } // namespace
 
 class TestKitapBook : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void firstFillSelectsTheFirstSubtopic() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
+        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         QCOMPARE(topTexts(form), (QStringList{"Giriş", "Biçim"}));
         QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Başlarken", "Kurulum"}));
         QCOMPARE(tree(form)->currentItem(), node(form, "Giriş", "Başlarken"));
@@ -131,9 +71,8 @@ private Q_SLOTS:
     }
 
     void choosingATopicShowsNoPage() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
+        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         tree(form)->setCurrentItem(node(form, "Biçim"));
         QVERIFY(!form.DataSource1->enabled());
         QCOMPARE(editor(form)->toPlainText(), QString());
@@ -159,7 +98,7 @@ private Q_SLOTS:
     void closingAsksToKeepTypedChanges() {
         QFETCH(int, answer);
         QFETCH(bool, kept);
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         ws.makeBook(fixturePages());
         {
             TForm1 form;
@@ -183,23 +122,21 @@ private Q_SLOTS:
     }
 
     void closingWhileBrowsingAsksNothing() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
+        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         form.show();
         QVERIFY(form.close());
         QVERIFY(platform::shownMessages().isEmpty());
     }
 
     void deleteAsksWithTheNameQuoted() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
+        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         form.show();
         tree(form)->setCurrentItem(node(form, "Biçim", "Kitap'ın"));
 
         platform::setNextAnswer(platform::mbNo);
-        click(form, "BtnSil");
+        testsupport::clickButton(form, "BtnSil");
         QCOMPARE(platform::shownMessages().last().text,
                  QStringLiteral("'Kitap''ın' adlı alt konu silinsin mi?"));
         QVERIFY(platform::shownMessages().last().type == platform::MsgDlgType::Warning);
@@ -207,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(form.Table1->recordCount(), 4);
 
         platform::setNextAnswer(platform::mbYes);
-        click(form, "BtnSil");
+        testsupport::clickButton(form, "BtnSil");
         QCOMPARE(form.Table1->recordCount(), 3);
         QCOMPARE(childTexts(node(form, "Biçim")), QStringList{"Kalın"});
         QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 3 konu - Gösterilen  3."));
@@ -215,9 +152,9 @@ private Q_SLOTS:
         // Deleting a topic's last subtopic removes the topic too.
         tree(form)->setCurrentItem(node(form, "Biçim", "Kalın"));
         platform::setNextAnswer(platform::mbYes);
-        click(form, "BtnSil");
+        testsupport::clickButton(form, "BtnSil");
         QCOMPARE(topTexts(form), QStringList{"Giriş"});
-        QCOMPARE(storedPage(ws, "Kalın"), QByteArray("<missing>"));
+        QCOMPARE(s.storedPage("Kalın"), QByteArray("<missing>"));
     }
 
     // "Sil" deletes only the page on screen. With a topic selected (the
@@ -232,15 +169,14 @@ private Q_SLOTS:
         QFETCH(bool, afterDeletingAnOnlyPage);
         QList<Page> pages = fixturePages();
         pages.insert(2, {"Tek", "Yalnız", testsupport::rtfPage("bes")});
-        Workspace ws(password);
-        ws.makeBook(pages);
-        TForm1 form;
+        BookScene s(pages, BookScene::Show::Hidden);
+        TForm1& form = s.window();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         if (afterDeletingAnOnlyPage) {
             tree(form)->setCurrentItem(node(form, "Tek", "Yalnız"));
             platform::setNextAnswer(platform::mbYes);
-            click(form, "BtnSil");
+            testsupport::clickButton(form, "BtnSil");
             QCOMPARE(form.Table1->recordCount(), 4);
             platform::clearShownMessages();
             // The tree then has a topic highlighted and nothing in the editor.
@@ -256,7 +192,7 @@ private Q_SLOTS:
         const int records = form.Table1->recordCount();
 
         platform::setNextAnswer(platform::mbYes);
-        click(form, "BtnSil");
+        testsupport::clickButton(form, "BtnSil");
         QCOMPARE(platform::shownMessages().size(), 1);
         const platform::ShownMessage& box = platform::shownMessages().first();
         QVERIFY(box.type == platform::MsgDlgType::Error);
@@ -264,7 +200,7 @@ private Q_SLOTS:
                                           "konu seçin."));
         QCOMPARE(form.Table1->recordCount(), records);
         for (const Page& page : fixturePages())
-            QCOMPARE(storedPage(ws, page.altkonu), page.aciklama);
+            QCOMPARE(s.storedPage(page.altkonu), page.aciklama);
 
         // The menu item does the same.
         platform::clearShownMessages();
@@ -301,7 +237,7 @@ private Q_SLOTS:
         QList<Page> pages = fixturePages();
         if (topic == "Tek")
             pages.insert(2, {"Tek", "Yalnız", testsupport::rtfPage("bes")});
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         ws.makeBook(pages);
         {
             TForm1 form;
@@ -312,7 +248,7 @@ private Q_SLOTS:
                 form.Table1->setFieldValue("Altkonu", newSubtopic);
             form.UpdateActions();
             QVERIFY(form.DataSetPost1->isEnabled());
-            click(form, "BtnKaydet");
+            testsupport::clickButton(form, "BtnKaydet");
             QCOMPARE(form.Table1->state(), data::TableState::Browse);
             QCOMPARE(allTexts(form), expected);
             const QString shown = newSubtopic.isEmpty() ? subtopic : newSubtopic;
@@ -332,12 +268,12 @@ private Q_SLOTS:
     // Pages that another tool stored as TEXT in the Windows code page (not
     // UTF-8) are shown with their letters, and can be stored and deleted.
     void pagesStoredAsCodePageText() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         ws.makeBook(fixturePages());
         {
             data::SqliteDb db;
             QCOMPARE(db.open(ws.bookPath()), 0);
-            db.key(password.toUtf8());
+            db.key(bookPassword.toUtf8());
             data::SqliteStatement set(
                 db, "UPDATE Sarmalkent SET Aciklama = CAST(? AS TEXT) WHERE rowid IN (1, 2)");
             set.bind(1, QByteArray("{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0 "
@@ -349,14 +285,14 @@ private Q_SLOTS:
         QCOMPARE(editor(form)->toPlainText().trimmed(), QStringLiteral("Kaşık €"));
         QTest::keyClicks(editor(form), "Ek ");
         form.UpdateActions();
-        click(form, "BtnKaydet");
+        testsupport::clickButton(form, "BtnKaydet");
         QCOMPARE(form.Table1->state(), data::TableState::Browse);
         QVERIFY(storedPage(ws, "Başlarken").contains("Ek "));
 
         tree(form)->setCurrentItem(node(form, "Giriş", "Kurulum"));
         QCOMPARE(editor(form)->toPlainText().trimmed(), QStringLiteral("Kaşık €"));
         platform::setNextAnswer(platform::mbYes);
-        click(form, "BtnSil");
+        testsupport::clickButton(form, "BtnSil");
         QCOMPARE(storedPage(ws, "Kurulum"), QByteArray("<missing>"));
         QCOMPARE(form.Table1->recordCount(), 3);
         // Only the delete question was asked; no error.
@@ -364,15 +300,14 @@ private Q_SLOTS:
     }
 
     void choosingAnotherPageStoresTheEditedOne() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
+        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         form.show();
         QTest::keyClicks(editor(form), "Once ");
         QTreeWidgetItem* chosen = node(form, "Biçim", "Kalın");
         tree(form)->setCurrentItem(chosen);
         // The edited page is stored, and the chosen node is selected and shown.
-        QVERIFY(storedPage(ws, "Başlarken").contains("Once "));
+        QVERIFY(s.storedPage("Başlarken").contains("Once "));
         QCOMPARE(tree(form)->currentItem(), chosen);
         QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
         QVERIFY(editor(form)->toPlainText().contains("uc"));
@@ -381,16 +316,15 @@ private Q_SLOTS:
     }
 
     void typedTextSurvivesChoosingATopic() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
+        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         form.show();
         QTest::keyClicks(editor(form), "Sakla ");
         tree(form)->setCurrentItem(node(form, "Biçim"));
         QCOMPARE(form.Table1->state(), data::TableState::Edit);
         platform::setNextAnswer(platform::mbYes);
         QVERIFY(form.close());
-        QVERIFY(storedPage(ws, "Başlarken").contains("Sakla "));
+        QVERIFY(s.storedPage("Başlarken").contains("Sakla "));
     }
 
     // Choosing a page whose piece of the file is damaged reports it in the
@@ -398,7 +332,7 @@ private Q_SLOTS:
     // before) and takes no typing, so nothing can be stored in its place.
     // The counter follows the choice, and the other pages show as before.
     void damagedPageShowsNothingAndStoresNothing() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         // Three pages: the big one added then fits beside them, and its
         // pieces are the file's last pages.
         ws.makeBook(fixturePages().mid(0, 3));
@@ -407,12 +341,12 @@ private Q_SLOTS:
         {
             data::SqliteDb db;
             QCOMPARE(db.open(ws.bookPath()), 0);
-            db.key(password.toUtf8());
+            db.key(bookPassword.toUtf8());
             db.exec("UPDATE Sarmalkent SET rowid = 10 WHERE rowid = 3");
         }
-        testsupport::appendPage(ws.bookPath(), password, {"Ek", "Büyük", testsupport::bigPage()},
-                                5);
-        const QList<QByteArray> pages = testsupport::decipheredPages(ws.bookPath(), password);
+        testsupport::appendPage(ws.bookPath(), bookPassword,
+                                {"Ek", "Büyük", testsupport::bigPage()}, 5);
+        const QList<QByteArray> pages = testsupport::decipheredPages(ws.bookPath(), bookPassword);
         QVERIFY(!pages.isEmpty() && pages.last().contains(testsupport::bigPageTail()));
         testsupport::damageLastPage(ws.bookPath(), testsupport::Damage::Zeroed);
         QFile file(ws.bookPath());
@@ -453,9 +387,8 @@ private Q_SLOTS:
     }
 
     void insertingShowsMinusOne() {
-        Workspace ws(password);
-        ws.makeBook(fixturePages());
-        TForm1 form;
+        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         form.Table1->insert();
         QCOMPARE(panel(form, 1), QStringLiteral("-1"));
         QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 4 konu - Gösterilen  -1."));
@@ -464,9 +397,8 @@ private Q_SLOTS:
     }
 
     void emptyBookLeavesTheCounterEmpty() {
-        Workspace ws(password);
-        ws.makeBook({});
-        TForm1 form;
+        BookScene s(QList<Page>(), BookScene::Show::Hidden);
+        TForm1& form = s.window();
         QCOMPARE(tree(form)->topLevelItemCount(), 0);
         QCOMPARE(panel(form, 0), QString());
         // No page: nothing to edit until "Yeni" makes one.
@@ -488,9 +420,9 @@ private Q_SLOTS:
     void bookThatDoesNotOpen() {
         QFETCH(QString, kind);
         QFETCH(QString, expected);
-        Workspace ws(kind == "wrong" ? QStringLiteral("başka") : password);
+        Workspace ws(kind == "wrong" ? QStringLiteral("başka") : bookPassword);
         if (kind == "wrong") {
-            testsupport::makeBook(ws.bookPath(), password, fixturePages());
+            testsupport::makeBook(ws.bookPath(), bookPassword, fixturePages());
         } else if (kind == "text") {
             QFile file(ws.bookPath());
             QVERIFY(file.open(QIODevice::WriteOnly));

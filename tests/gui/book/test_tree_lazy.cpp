@@ -6,20 +6,16 @@
 #include "app/kitap.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
-#include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
-#include "testsupport.h"
+#include "guifixture.h"
 
 #include <functional>
 #include <tuple>
 
 using testsupport::Page;
-using testsupport::Workspace;
 
 namespace {
-
-const QString password = QStringLiteral("Sayfa;Kilit");
 
 // Every book counts as big while a test runs.
 struct AllBooksLazy {
@@ -75,48 +71,17 @@ QList<Page> fixturePages() {
 }
 
 // The main window on the fixture, shown, its tree filled lazily.
-struct Shown {
-    AllBooksLazy lazy;
-    Workspace ws{password};
-    std::unique_ptr<TForm1> form;
-    explicit Shown(const QList<Page>& pages = fixturePages()) {
-        ws.makeBook(pages);
-        form = std::make_unique<TForm1>();
-        form->resize(900, 600);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+struct Shown : AllBooksLazy, testsupport::BookScene {
+    explicit Shown(const QList<Page>& pages = fixturePages()) : BookScene(Later{}) {
+        makeBook(pages);
+        openWindow(Show::Exposed, QSize(900, 600));
     }
-    TopicTree* tree() const { return form->findChild<TopicTree*>(QStringLiteral("TreeView1")); }
-    QTreeWidgetItem* topic(const QString& text) const {
-        return FindTreeChild(tree(), nullptr, text);
-    }
-    QString current() const {
-        const QTreeWidgetItem* item = tree()->currentItem();
-        if (!item)
-            return QStringLiteral("<none>");
-        return item->parent() ? item->parent()->text(0) + u'/' + item->text(0) : item->text(0);
-    }
+    QString current() const { return testsupport::pathOf(tree()->currentItem()); }
     QString shownPage() const {
         return form->DataSource1->enabled() ? form->Table1->fieldText("Altkonu") : QString();
     }
-    void clickRow(QTreeWidgetItem* item) const {
-        const QRect rect = tree()->visualItemRect(item);
-        QVERIFY(!rect.isEmpty());
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-    void clickArrow(QTreeWidgetItem* item) const {
-        const QRect rect = tree()->visualItemRect(item);
-        QVERIFY(!rect.isEmpty());
-        const QPoint arrow(rect.left() - tree()->indentation() / 2, rect.center().y());
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, arrow);
-    }
     void key(Qt::Key k) const { QTest::keyClick(tree(), k); }
-    void type(const QString& text) const {
-        auto* editor = form->findChild<bound::DBRichEdit*>(QStringLiteral("Yazi"));
-        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        editor->moveCursor(QTextCursor::End);
-        QTest::keyClicks(editor, text);
-    }
+    void type(const QString& text) const { testsupport::typeInPage(*form, text); }
 };
 
 } // namespace
@@ -125,10 +90,7 @@ class TestTreeLazy : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void fillListsSubtopicsAndKeepsFirstBookmark() {
         TopicTree tree;
@@ -327,35 +289,35 @@ private Q_SLOTS:
     // shows the page.
     void mouseArrowOpensATopic() {
         Shown s;
-        QTreeWidgetItem* bicim = s.topic("Biçim");
+        QTreeWidgetItem* bicim = s.node("Biçim");
         s.clickArrow(bicim);
-        bicim = s.topic("Biçim");
+        bicim = s.node("Biçim");
         QVERIFY(bicim->isExpanded());
         QCOMPARE(bicim->childCount(), 2);
         QTreeWidgetItem* italik = bicim->child(1);
         QVERIFY(!s.tree()->visualItemRect(italik).isEmpty());
-        s.clickRow(italik);
+        s.clickNode(italik);
         QCOMPARE(s.current(), QStringLiteral("Biçim/İtalik"));
         QCOMPARE(s.shownPage(), QStringLiteral("İtalik"));
         // Closed and opened again with the arrow, it keeps its nodes.
-        s.clickArrow(s.topic("Biçim"));
-        QVERIFY(!s.topic("Biçim")->isExpanded());
-        s.clickArrow(s.topic("Biçim"));
-        QCOMPARE(s.topic("Biçim")->childCount(), 2);
+        s.clickArrow(s.node("Biçim"));
+        QVERIFY(!s.node("Biçim")->isExpanded());
+        s.clickArrow(s.node("Biçim"));
+        QCOMPARE(s.node("Biçim")->childCount(), 2);
     }
 
     // By keyboard: Down passes over a closed topic, Right opens it, Down
     // goes into it, Left goes back to the topic and closes it.
     void keyboardOpensATopic() {
         Shown s;
-        s.clickRow(s.topic("Biçim"));
+        s.clickNode(s.node("Biçim"));
         QCOMPARE(s.current(), QStringLiteral("Biçim"));
         s.key(Qt::Key_Down);
         QCOMPARE(s.current(), QStringLiteral("Tek"));
         s.key(Qt::Key_Up);
         s.key(Qt::Key_Right);
-        QVERIFY(s.topic("Biçim")->isExpanded());
-        QCOMPARE(s.topic("Biçim")->childCount(), 2);
+        QVERIFY(s.node("Biçim")->isExpanded());
+        QCOMPARE(s.node("Biçim")->childCount(), 2);
         s.key(Qt::Key_Down);
         QCOMPARE(s.current(), QStringLiteral("Biçim/Kalın"));
         QCOMPARE(s.shownPage(), QStringLiteral("Kalın"));
@@ -365,7 +327,7 @@ private Q_SLOTS:
         s.key(Qt::Key_Left);
         QCOMPARE(s.current(), QStringLiteral("Biçim"));
         s.key(Qt::Key_Left);
-        QVERIFY(!s.topic("Biçim")->isExpanded());
+        QVERIFY(!s.node("Biçim")->isExpanded());
         // Right twice on a topic not opened: opened, then its first page.
         s.key(Qt::Key_Down);
         QCOMPARE(s.current(), QStringLiteral("Tek"));
@@ -381,13 +343,13 @@ private Q_SLOTS:
     void clickIntoATopicNotOpenedWhileEditing() {
         Shown s;
         s.type("Degisti ");
-        s.clickArrow(s.topic("Tek"));
-        QTreeWidgetItem* yalniz = s.topic("Tek")->child(0);
-        s.clickRow(yalniz);
+        s.clickArrow(s.node("Tek"));
+        QTreeWidgetItem* yalniz = s.node("Tek")->child(0);
+        s.clickNode(yalniz);
         QCOMPARE(s.current(), QStringLiteral("Tek/Yalnız"));
         QCOMPARE(s.shownPage(), QStringLiteral("Yalnız"));
         QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
-        QTreeWidgetItem* giris = s.topic("Giriş");
+        QTreeWidgetItem* giris = s.node("Giriş");
         QCOMPARE(giris->child(0)->text(0), QStringLiteral("Hoş Geldiniz"));
         QCOMPARE(s.tree()->selectedItems().size(), 1);
         QVERIFY(platform::shownMessages().isEmpty());
@@ -402,11 +364,11 @@ private Q_SLOTS:
         table->setFieldValue("Konu", "Biçim");
         table->post();
         QCOMPARE(s.current(), QStringLiteral("Biçim/Hoş Geldiniz"));
-        QTreeWidgetItem* bicim = s.topic("Biçim");
+        QTreeWidgetItem* bicim = s.node("Biçim");
         QCOMPARE(bicim->childCount(), 3);
         QCOMPARE(bicim->child(2)->text(0), QStringLiteral("Hoş Geldiniz"));
-        QCOMPARE(s.topic("Giriş")->childCount(), 1);
-        QVERIFY(s.tree()->hasListedChildren(s.topic("Tek")));
+        QCOMPARE(s.node("Giriş")->childCount(), 1);
+        QVERIFY(s.tree()->hasListedChildren(s.node("Tek")));
     }
 
     // Going to a page of a topic not opened (as finding a text does) finds
@@ -419,8 +381,8 @@ private Q_SLOTS:
         QTreeWidgetItem* node = s.tree()->nodeOf(yalniz);
         QVERIFY(node);
         QCOMPARE(node->text(0), QStringLiteral("Yalnız"));
-        QVERIFY(!s.tree()->hasListedChildren(s.topic("Tek")));
-        QVERIFY(s.tree()->hasListedChildren(s.topic("Biçim")));
+        QVERIFY(!s.tree()->hasListedChildren(s.node("Tek")));
+        QVERIFY(s.tree()->hasListedChildren(s.node("Biçim")));
     }
 };
 

@@ -5,15 +5,13 @@
 
 #include "app/kitap.h"
 #include "book/topictree.h"
-#include "book/treefunc.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/datasource.h"
+#include "guifixture.h"
 #include "platform/messagedlg.h"
-#include "testsupport.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -22,12 +20,21 @@
 
 #include <functional>
 
+using testsupport::bookPassword;
+using testsupport::clickArrow;
+using testsupport::clickNode;
+using testsupport::editor;
+using testsupport::node;
 using testsupport::Page;
+using testsupport::panel;
+using testsupport::pathOf;
+using testsupport::tree;
+using testsupport::treeLines;
 using testsupport::Workspace;
 
 namespace {
 
-const QString password = QStringLiteral("Sayfa;Kilit");
+using Pair = testsupport::NamePair;
 
 QList<Page> fixturePages() {
     return {{"Giriş", "Hoş Geldiniz", testsupport::rtfPage("bir")},
@@ -37,38 +44,6 @@ QList<Page> fixturePages() {
             {"Tek", "Yalnız", testsupport::rtfPage("bes")}};
 }
 
-TopicTree* tree(TForm1& form) {
-    return form.findChild<TopicTree*>(QStringLiteral("TreeView1"));
-}
-bound::DBRichEdit* editor(TForm1& form) {
-    return form.findChild<bound::DBRichEdit*>(QStringLiteral("Yazi"));
-}
-QString panel(TForm1& form, int index) {
-    auto* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index));
-    return label ? label->text() : QStringLiteral("<no panel>");
-}
-
-QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic = QString()) {
-    TopicTree* t = tree(form);
-    for (int i = 0; i < t->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = t->topLevelItem(i);
-        if (top->text(0) != topic)
-            continue;
-        if (subtopic.isEmpty())
-            return top;
-        // A big book's topic gets its subtopic nodes when one is looked up.
-        return FindTreeChild(t, top, subtopic);
-    }
-    return nullptr;
-}
-
-// The node's caption as "topic/subtopic", or "topic" for a topic node.
-QString pathOf(const QTreeWidgetItem* item) {
-    if (!item)
-        return QStringLiteral("<none>");
-    return item->parent() ? item->parent()->text(0) + u'/' + item->text(0) : item->text(0);
-}
-
 QString highlighted(TForm1& form) {
     const QList<QTreeWidgetItem*> items = tree(form)->selectedItems();
     if (items.size() != 1)
@@ -76,47 +51,8 @@ QString highlighted(TForm1& form) {
     return pathOf(items.first());
 }
 
-void clickArrow(TForm1& form, QTreeWidgetItem* item);
-
-// A left click in the middle of the node's row; a collapsed topic is first
-// opened with its arrow.
-void clickNode(TForm1& form, QTreeWidgetItem* item) {
-    QVERIFY(item);
-    if (item->parent() && !item->parent()->isExpanded())
-        clickArrow(form, item->parent());
-    const QRect rect = tree(form)->visualItemRect(item);
-    QVERIFY(!rect.isEmpty());
-    QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-// A left click on the node's expand/collapse arrow.
-void clickArrow(TForm1& form, QTreeWidgetItem* item) {
-    QVERIFY(item);
-    const QRect rect = tree(form)->visualItemRect(item);
-    const QPoint arrow(rect.left() - tree(form)->indentation() / 2, rect.center().y());
-    QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {}, arrow);
-}
-
 void key(TForm1& form, Qt::Key k) {
     QTest::keyClick(tree(form), k);
-}
-
-void typeInEditor(TForm1& form, const QString& text) {
-    QTest::mouseClick(editor(form)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    editor(form)->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor(form), text);
-}
-
-// The stored page of a record, read back with a fresh table.
-QByteArray storedPage(const Workspace& ws, const QString& subtopic) {
-    data::BookTable table;
-    table.setFileName(ws.bookPath());
-    table.setPassword(password);
-    table.open();
-    for (table.first(); !table.eof(); table.next())
-        if (table.fieldText("Altkonu") == subtopic)
-            return table.fieldValue("Aciklama").toByteArray();
-    return QByteArray("<missing>");
 }
 
 // Every invariant of the window after a step of a user path: one node is
@@ -163,17 +99,6 @@ private:
     QTimer m_timer;
 };
 
-// Types as a person would, Turkish letters included (QTest::keyClicks takes
-// only ASCII).
-void typeInto(QWidget* into, const QString& text) {
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(into, ch.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 // Renames a node in place as a person does: selects it, F2, types the new
 // caption over the old one, Enter. Enter commits from the event loop, and the
 // tree hands the name on from there too: two rounds of posted events.
@@ -192,49 +117,17 @@ void renameInPlace(TForm1& form, QTreeWidgetItem* item, const QString& text) {
     QVERIFY(box);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
-    typeInto(box, text);
+    testsupport::typeText(box, text);
     QTest::keyClick(box, Qt::Key_Return);
     for (int round = 0; round < 2; ++round)
         QCoreApplication::processEvents();
 }
 
-using Pair = std::pair<QString, QString>;
-
-// What the book file holds, read back with a fresh table.
-QList<Pair> storedPairs(const Workspace& ws) {
-    data::BookTable table;
-    table.setFileName(ws.bookPath());
-    table.setPassword(password);
-    table.open();
-    QList<Pair> pairs;
-    for (table.first(); !table.eof(); table.next())
-        pairs << Pair(table.fieldText("Konu"), table.fieldText("Altkonu"));
-    return pairs;
-}
-
-// The tree as a person reads it: "Topic/Subtopic" in display order.
-QStringList treeLines(TForm1& form) {
-    QStringList lines;
-    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tree(form)->topLevelItem(i);
-        tree(form)->makeChildren(top);
-        lines << top->text(0);
-        for (int j = 0; j < top->childCount(); ++j)
-            lines << top->text(0) + u'/' + top->child(j)->text(0);
-    }
-    return lines;
-}
-
 // The window shown, with room for every node of the small fixture.
-struct Shown {
-    Workspace ws{password};
-    std::unique_ptr<TForm1> form;
-    explicit Shown(const QList<Page>& pages) {
-        ws.makeBook(pages);
-        form = std::make_unique<TForm1>();
-        form->resize(900, 600);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+struct Shown : testsupport::BookScene {
+    explicit Shown(const QList<Page>& pages) : BookScene(Later{}) {
+        makeBook(pages);
+        openWindow(Show::Exposed, QSize(900, 600));
     }
 };
 
@@ -244,10 +137,7 @@ class TestTreeUserPath : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     // Type in a page, click its topic, click the same page again: the page
     // is stored, and its node (deleted and made again by the tree update)
@@ -255,7 +145,7 @@ private Q_SLOTS:
     void clickingTheEditedPageAgainAfterItsTopic() {
         Shown s(fixturePages());
         TForm1& form = *s.form;
-        typeInEditor(form, "Yazdim ");
+        testsupport::typeInPage(form, "Yazdim ");
         clickNode(form, node(form, "Giriş"));
         QVERIFY(!form.DataSource1->enabled());
         clickNode(form, node(form, "Giriş", "Hoş Geldiniz"));
@@ -265,35 +155,38 @@ private Q_SLOTS:
         QVERIFY(form.DataSource1->enabled());
         QVERIFY(editor(form)->toPlainText().contains("Yazdim "));
         QCOMPARE(form.Table1->state(), data::TableState::Browse);
-        QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Yazdim "));
+        QVERIFY(s.storedPage("Hoş Geldiniz").contains("Yazdim "));
         QVERIFY(platform::shownMessages().isEmpty());
     }
 
-    // The same by keyboard: Down from the topic reaches the edited page.
-    void downFromTheTopicToTheEditedPage() {
-        Shown s(fixturePages());
-        TForm1& form = *s.form;
-        typeInEditor(form, "Tuslar ");
-        clickNode(form, node(form, "Giriş"));
-        key(form, Qt::Key_Down);
-        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Hoş Geldiniz"));
-        QCOMPARE(highlighted(form), QStringLiteral("Giriş/Hoş Geldiniz"));
-        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Hoş Geldiniz"));
-        QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Tuslar "));
+    // The same by keyboard: Down from the topic reaches the edited page. A
+    // topic's only page, once stored, keeps its topic node in its place.
+    void downFromTheTopicToTheEditedPage_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the page shown at start") << "Giriş"
+                                                 << "Hoş Geldiniz"
+                                                 << "Tuslar ";
+        QTest::newRow("a topic's only page") << "Tek"
+                                             << "Yalnız"
+                                             << "Tek sayfa ";
     }
-
-    // A topic's only page: storing it keeps the topic node in its place.
-    void downFromTheTopicToItsOnlyEditedPage() {
+    void downFromTheTopicToTheEditedPage() {
+        QFETCH(QString, topic);
+        QFETCH(QString, page);
+        QFETCH(QString, text);
         Shown s(fixturePages());
         TForm1& form = *s.form;
-        clickNode(form, node(form, "Tek", "Yalnız"));
-        typeInEditor(form, "Tek sayfa ");
-        clickNode(form, node(form, "Tek"));
+        chooseNode(form, node(form, topic, page));
+        testsupport::typeInPage(form, text);
+        clickNode(form, node(form, topic));
         key(form, Qt::Key_Down);
-        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Tek/Yalnız"));
-        QCOMPARE(highlighted(form), QStringLiteral("Tek/Yalnız"));
-        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Yalnız"));
-        QVERIFY(storedPage(s.ws, "Yalnız").contains("Tek sayfa "));
+        const QString path = topic + u'/' + page;
+        QCOMPARE(pathOf(tree(form)->currentItem()), path);
+        QCOMPARE(highlighted(form), path);
+        QCOMPARE(form.Table1->fieldText("Altkonu"), page);
+        QVERIFY(s.storedPage(page).contains(text.toLatin1()));
     }
 
     // Collapse the topic of the edited page with its arrow, then Down, Up,
@@ -301,7 +194,7 @@ private Q_SLOTS:
     void collapsedTopicThenArrowKeys() {
         Shown s(fixturePages());
         TForm1& form = *s.form;
-        typeInEditor(form, "Kapali ");
+        testsupport::typeInPage(form, "Kapali ");
         clickArrow(form, node(form, "Giriş"));
         QVERIFY(!node(form, "Giriş")->isExpanded());
         tree(form)->setFocus();
@@ -314,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(form.DataSource1->enabled(), data.isValid());
         if (data.isValid())
             QCOMPARE(form.Table1->bookmark(), data.toLongLong());
-        QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Kapali "));
+        QVERIFY(s.storedPage("Hoş Geldiniz").contains("Kapali "));
     }
 
     // Type in the first page, click the second: the second is shown and
@@ -322,14 +215,14 @@ private Q_SLOTS:
     void clickAnotherPageWhileEditing() {
         Shown s(fixturePages());
         TForm1& form = *s.form;
-        typeInEditor(form, "Ilk ");
+        testsupport::typeInPage(form, "Ilk ");
         QTreeWidgetItem* chosen = node(form, "Giriş", "Programın Açılışı");
         clickNode(form, chosen);
         QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Programın Açılışı"));
         QCOMPARE(highlighted(form), QStringLiteral("Giriş/Programın Açılışı"));
         QCOMPARE(panel(form, 1), QStringLiteral("2"));
         QVERIFY(editor(form)->toPlainText().contains("iki"));
-        QVERIFY(storedPage(s.ws, "Hoş Geldiniz").contains("Ilk "));
+        QVERIFY(s.storedPage("Hoş Geldiniz").contains("Ilk "));
         // The stored page kept its place under its topic.
         QCOMPARE(node(form, "Giriş")->child(0)->text(0), QStringLiteral("Hoş Geldiniz"));
     }
@@ -343,7 +236,7 @@ private Q_SLOTS:
                           testsupport::rtfPage(QStringLiteral("metin %1").arg(i))});
         Shown s(pages);
         TForm1& form = *s.form;
-        typeInEditor(form, "Degisti ");
+        testsupport::typeInPage(form, "Degisti ");
         QScrollBar* bar = tree(form)->verticalScrollBar();
         QVERIFY(bar->maximum() > 100);
         bar->setValue(150);
@@ -357,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(bar->value() - 150) <= 1);
         QCOMPARE(tree(form)->itemAt(at), tree(form)->currentItem());
         QCOMPARE(form.Table1->fieldText("Altkonu"), chosenText);
-        QVERIFY(storedPage(s.ws, "Sayfa 000").contains("Degisti "));
+        QVERIFY(s.storedPage("Sayfa 000").contains("Degisti "));
     }
 
     // Storing the edited page fails (another program changed it): the error
@@ -366,11 +259,11 @@ private Q_SLOTS:
     void failedStoreKeepsTheEditedPageSelected() {
         Shown s(fixturePages());
         TForm1& form = *s.form;
-        typeInEditor(form, "Cakisma ");
+        testsupport::typeInPage(form, "Cakisma ");
         {
             data::BookTable other;
             other.setFileName(s.ws.bookPath());
-            other.setPassword(password);
+            other.setPassword(bookPassword);
             other.open();
             other.edit();
             other.setFieldValue("Aciklama", testsupport::rtfPage("baskasi"));
@@ -413,7 +306,7 @@ private Q_SLOTS:
         QFETCH(bool, withEsc);
         Shown s(fixturePages());
         TForm1& form = *s.form;
-        typeInEditor(form, "Kalsin ");
+        testsupport::typeInPage(form, "Kalsin ");
         {
             BoxDismisser dismisser(withEsc);
             if (withEsc)
@@ -425,12 +318,12 @@ private Q_SLOTS:
         QVERIFY(form.isVisible());
         QCOMPARE(form.Table1->state(), data::TableState::Edit);
         QVERIFY(editor(form)->toPlainText().contains("Kalsin "));
-        QVERIFY(!storedPage(s.ws, "Hoş Geldiniz").contains("Kalsin "));
+        QVERIFY(!s.storedPage("Hoş Geldiniz").contains("Kalsin "));
 
         // Only "Hayır" throws the page away.
         platform::setNextAnswer(platform::mbNo);
         QVERIFY(form.close());
-        QVERIFY(!storedPage(s.ws, "Hoş Geldiniz").contains("Kalsin "));
+        QVERIFY(!s.storedPage("Hoş Geldiniz").contains("Kalsin "));
     }
 
     // A whole walk by mouse and keyboard while editing; after every step the
@@ -445,7 +338,7 @@ private Q_SLOTS:
             if (!current || !current->data(0, Qt::UserRole).isValid())
                 return;
             const QString text = QStringLiteral("Yurume%1 ").arg(++mark);
-            typeInEditor(form, text);
+            testsupport::typeInPage(form, text);
             typed[current->text(0)] << text.trimmed();
         };
         const QScrollBar* bar = tree(form)->verticalScrollBar();
@@ -485,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(form.close());
         for (auto it = typed.cbegin(); it != typed.cend(); ++it)
             for (const QString& text : it.value())
-                QVERIFY2(storedPage(s.ws, it.key()).contains(text.toLatin1()),
+                QVERIFY2(s.storedPage(it.key()).contains(text.toLatin1()),
                          qPrintable(it.key() + ": " + text));
         QVERIFY(mark >= 6);
         QVERIFY(platform::shownMessages().isEmpty() || platform::shownMessages().last().plain);
@@ -593,7 +486,7 @@ private Q_SLOTS:
         // A page being typed in is stored with its new name.
         if (!subtopic.isEmpty()) {
             chooseNode(form, node(form, topic, subtopic));
-            typeInEditor(form, "Yazdim ");
+            testsupport::typeInPage(form, "Yazdim ");
         }
         renameInPlace(form, node(form, topic, subtopic), text);
 
@@ -603,7 +496,7 @@ private Q_SLOTS:
             QCOMPARE(platform::shownMessages().size(), 1);
             QCOMPARE(platform::shownMessages().first().text, message);
         }
-        QCOMPARE(storedPairs(s.ws), stored);
+        QCOMPARE(s.storedPairs(), stored);
         QCOMPARE(treeLines(form), lines);
         QVERIFY(!tree(form)->viewport()->findChild<QLineEdit*>());
         // The renamed node, or the one that kept its name, stays selected.
@@ -614,7 +507,7 @@ private Q_SLOTS:
         if (!subtopic.isEmpty()) {
             checkConsistent(form, "after renaming");
             const QString page = message.isEmpty() ? text : subtopic;
-            QCOMPARE(storedPage(s.ws, page).contains("Yazdim "), message.isEmpty());
+            QCOMPARE(s.storedPage(page).contains("Yazdim "), message.isEmpty());
             QCOMPARE(form.Table1->state(),
                      message.isEmpty() ? data::TableState::Browse : data::TableState::Edit);
         }
@@ -629,7 +522,7 @@ private Q_SLOTS:
         QVERIFY(editor(form)->QTextEdit::isReadOnly());
         QVERIFY(!form.findChild<QAction*>("DataSetEdit1")->isEnabled());
         QVERIFY(!form.findChild<QAction*>("DataSetPost1")->isEnabled());
-        typeInEditor(form, "Kayip");
+        testsupport::typeInPage(form, "Kayip");
         QCOMPARE(form.Table1->state(), data::TableState::Browse);
         QVERIFY(form.close());
         QCOMPARE(form.Table1->recordCount(), 0);
@@ -645,14 +538,14 @@ private Q_SLOTS:
         platform::Application::instance()->doIdle();
         QVERIFY(editor(form)->QTextEdit::isReadOnly());
         QVERIFY(!form.findChild<QAction*>("DataSetEdit1")->isEnabled());
-        typeInEditor(form, "Kayip");
+        testsupport::typeInPage(form, "Kayip");
         QCOMPARE(form.Table1->state(), data::TableState::Browse);
         QVERIFY(form.close());
     }
 
     // "Sil" with the book closed reports it and asks nothing.
     void deleteWithTheBookClosedReportsFirst() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         TForm1 form;
         form.show();
         QVERIFY(!form.Table1->active());

@@ -8,10 +8,10 @@
 #include "editor/finddialog.h"
 #include "editor/findreplace.h"
 #include "editor/replacedialog.h"
+#include "guifixture.h"
 #include "platform/application.h"
 #include "platform/beep.h"
 #include "platform/messagedlg.h"
-#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,42 +21,31 @@
 #include <QToolButton>
 #include <QWindow>
 
-using testsupport::Page;
-using testsupport::Workspace;
-
 namespace {
-
-const QString password = QStringLiteral("Bul;Değiştir");
 
 // The text of the first page: Turkish letters in both cases.
 const QString pageText = QStringLiteral(
     "İstanbul ve Isparta ılık, istanbullu ISPARTA. Kitap kitapçı KİTAP kitap'ta son.");
 
-struct Scene {
-    Workspace ws{password};
-    std::unique_ptr<TForm1> form;
+struct Scene : testsupport::BookScene {
     int beeps = 0;
     QList<int> messagesAtBeep;
 
-    explicit Scene(const QString& text = pageText) {
-        ws.makeBook({{"Giriş", "Arama", testsupport::rtfPage(text)},
-                     {"Giriş", "Öteki", testsupport::rtfPage("başka")}});
+    explicit Scene(const QString& text = pageText) : BookScene(Later{}) {
+        makeBook({{"Giriş", "Arama", testsupport::rtfPage(text)},
+                  {"Giriş", "Öteki", testsupport::rtfPage("başka")}});
         platform::clearShownMessages();
         platform::setBeepHook([this] {
             ++beeps;
             messagesAtBeep << int(platform::shownMessages().size());
         });
-        form = std::make_unique<TForm1>();
-        form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window not active");
+        openWindow();
         editor()->setFocus();
     }
     ~Scene() {
         platform::setBeepHook({});
         platform::clearAnswers();
     }
-    bound::DBRichEdit* editor() const { return form->findChild<bound::DBRichEdit*>("Yazi"); }
     FindDialog* findDialog() const { return form->findChild<FindDialog*>(); }
     ReplaceDialog* replaceDialog() const { return form->findChild<ReplaceDialog*>(); }
     QString selected() const { return editor()->textCursor().selectedText(); }
@@ -86,21 +75,11 @@ template <class T> T* child(QWidget* dialog, const char* name) {
     return dialog->findChild<T*>(QLatin1String(name));
 }
 
-// Types into a box as a person would, Turkish letters included.
-void type(QWidget* into, const QString& text) {
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(into, ch.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 void retype(QLineEdit* box, const QString& text) {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Backspace);
-    type(box, text);
+    testsupport::typeText(box, text);
 }
 
 // With SK_SCREENSHOT_DIR set, saves the window as drawn and the whole
@@ -401,7 +380,7 @@ private Q_SLOTS:
         retype(text, "");
         for (const char* name : {"FindNextBtn", "ReplaceBtn", "ReplaceAllBtn"})
             QVERIFY2(!child<QPushButton>(dialog, name)->isEnabled(), name);
-        type(text, "ılık");
+        testsupport::typeText(text, "ılık");
         for (const char* name : {"FindNextBtn", "ReplaceBtn", "ReplaceAllBtn"})
             QVERIFY2(child<QPushButton>(dialog, name)->isEnabled(), name);
         QTest::keyClick(text, Qt::Key_Return);

@@ -6,12 +6,11 @@
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "platform/filedialog.h"
 #include "platform/messagedlg.h"
 #include "rtf/rtf.h"
-#include "testsupport.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -26,7 +25,7 @@
 #include <QToolButton>
 
 using testsupport::Page;
-using testsupport::Workspace;
+using testsupport::writeFile;
 
 namespace {
 
@@ -37,22 +36,6 @@ QList<Page> fixturePages() {
             {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")}};
 }
 
-QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic) {
-    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = form.TreeView1->topLevelItem(i);
-        for (int j = 0; top->text(0) == topic && j < top->childCount(); ++j)
-            if (top->child(j)->text(0) == subtopic)
-                return top->child(j);
-    }
-    return nullptr;
-}
-
-void clickNode(TForm1& form, QTreeWidgetItem* item) {
-    QVERIFY(item);
-    const QRect rect = form.TreeView1->visualItemRect(item);
-    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
 // Opens the menu and clicks the item, as a user does.
 void clickMenuItem(TForm1& form, const char* menuName, const char* itemName) {
     auto* menu = form.findChild<QMenu*>(QLatin1String(menuName));
@@ -61,20 +44,8 @@ void clickMenuItem(TForm1& form, const char* menuName, const char* itemName) {
     item->trigger();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QByteArray imageBytes(const char* format, QSize size = QSize(40, 30)) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return testsupport::imageBytes(format, size, QColor(200, 40, 40));
 }
 
 // A white 1 x 1 GIF (Qt reads GIF but does not write it).
@@ -121,26 +92,8 @@ QList<QTextImageFormat> pictures(QTextDocument* document) {
     return found;
 }
 
-struct Scene {
-    Workspace ws;
-    std::unique_ptr<TForm1> form;
-    Scene() {
-        ws.makeBook(fixturePages());
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        clickNode(*form, node(*form, "Giriş", "Başlarken"));
-    }
-    QString path(const QString& name) const { return ws.path(name); }
-    QByteArray stored(const QString& subtopic) const {
-        data::BookTable table;
-        table.setFileName(ws.bookPath());
-        table.open();
-        for (table.first(); !table.eof(); table.next())
-            if (table.fieldText("Altkonu") == subtopic)
-                return table.fieldValue("Aciklama").toByteArray();
-        return {};
-    }
+struct Scene : testsupport::BookScene {
+    Scene() : BookScene(fixturePages(), Show::Exposed) { clickNode(node("Giriş", "Başlarken")); }
 };
 
 } // namespace
@@ -152,9 +105,7 @@ private Q_SLOTS:
     void initTestCase() { platform::setFileDialogsUnattended(true); }
 
     void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-        platform::clearFileNames();
+        testsupport::clearDialogs();
         QGuiApplication::clipboard()->setText(QStringLiteral("önceki pano"));
     }
 
@@ -239,9 +190,9 @@ private Q_SLOTS:
         writeFile(s.path("yeni.txt"), "dosyadan gelen");
         platform::setNextFileName(s.path("yeni.txt"));
         clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
-        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        s.clickNode(s.node("Giriş", "Kurulum"));
         QTextDocument stored;
-        rtf::read(s.stored("Başlarken"), &stored);
+        rtf::read(s.storedPage("Başlarken"), &stored);
         QCOMPARE(rtf::plainText(&stored), QStringLiteral("dosyadan gelen"));
     }
 
@@ -286,9 +237,9 @@ private Q_SLOTS:
         QTest::mouseClick(btnGeri, Qt::LeftButton);
 
         // Taken back and left: the book keeps the page as it was.
-        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        s.clickNode(s.node("Giriş", "Kurulum"));
         QTextDocument stored;
-        rtf::read(s.stored("Başlarken"), &stored);
+        rtf::read(s.storedPage("Başlarken"), &stored);
         QCOMPARE(rtf::plainText(&stored).trimmed(), QStringLiteral("eski kalın metin"));
         QTextCursor bold(&stored);
         bold.setPosition(7);
@@ -399,7 +350,7 @@ private Q_SLOTS:
         s.form->UpdateActions();
         s.form->DataSetPost1->trigger();
         QTextDocument back;
-        rtf::read(s.stored("Başlarken"), &back);
+        rtf::read(s.storedPage("Başlarken"), &back);
         const QList<QTextImageFormat> reread = pictures(&back);
         QCOMPARE(reread.size(), 1);
         QCOMPARE(reread.first().property(rtf::PictureData).toByteArray(),
@@ -466,7 +417,7 @@ private Q_SLOTS:
 
     void noPageChosenRefusesInserting() {
         Scene s;
-        QTreeWidgetItem* topic = node(*s.form, "Giriş", "Başlarken")->parent();
+        QTreeWidgetItem* topic = s.node("Giriş", "Başlarken")->parent();
         QTest::mouseClick(s.form->TreeView1->viewport(), Qt::LeftButton, {},
                           s.form->TreeView1->visualItemRect(topic).center());
         QCOMPARE(s.form->TreeView1->currentItem(), topic);
@@ -481,7 +432,7 @@ private Q_SLOTS:
         for (const platform::ShownMessage& m : platform::shownMessages())
             QVERIFY(m.text.startsWith(QStringLiteral("Bu sayfa değiştirilemez")));
         QCOMPARE(s.form->Yazi->toHtml(), before);
-        QVERIFY(s.stored("Başlarken").contains("eski"));
+        QVERIFY(s.storedPage("Başlarken").contains("eski"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
         QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
     }

@@ -7,16 +7,14 @@
 #include "app/kitap.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "platform/application.h"
 #include "rtf/rtf.h"
-#include "testsupport.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSpinBox>
@@ -26,12 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-using testsupport::Page;
-using testsupport::Workspace;
-
 namespace {
-
-const QString password = QStringLiteral("Sayfa;Kilit");
 
 // An RTF page from a body of RTF paragraphs.
 QByteArray rtfBody(const QByteArray& body) {
@@ -41,30 +34,14 @@ QByteArray rtfBody(const QByteArray& body) {
 }
 
 // A book whose first page (the one shown at start) is the given RTF.
-struct Scene {
-    Workspace ws{password};
-    std::unique_ptr<TForm1> form;
-
-    explicit Scene(const QByteArray& firstPage = testsupport::rtfPage("bir iki üç")) {
-        ws.makeBook({{"Giriş", "Başlarken", firstPage},
-                     {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")}});
-        form = std::make_unique<TForm1>();
-        form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window not active");
+struct Scene : testsupport::BookScene {
+    explicit Scene(const QByteArray& firstPage = testsupport::rtfPage("bir iki üç"))
+        : BookScene({{"Giriş", "Başlarken", firstPage},
+                     {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")}}) {
         editor()->setFocus();
     }
-    template <class T> T* find(const QString& name) const { return form->findChild<T*>(name); }
-    QAction* action(const QString& name) const { return find<QAction>(name); }
-    QToolButton* button(const QString& name) const { return find<QToolButton>(name); }
-    bound::DBRichEdit* editor() const { return find<bound::DBRichEdit>("Yazi"); }
     QSpinBox* sizeBox() const { return find<QSpinBox>("Edit1"); }
     QComboBox* fontBox() const { return find<QComboBox>("ComboBox1"); }
-    QString panel(int index) const {
-        return find<QLabel>(QStringLiteral("StatusPanel%1").arg(index))->text();
-    }
-    QString page() const { return editor()->toPlainText().trimmed(); }
-    data::TableState state() const { return form->Table1->state(); }
     void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, int times = 1) const {
         for (int i = 0; i < times; ++i)
@@ -80,33 +57,12 @@ struct Scene {
     bool down(const char* name) const { return button(name)->isChecked(); }
 };
 
-QByteArray storedPage(const Workspace& ws, const QString& subtopic) {
-    data::BookTable table;
-    table.setFileName(ws.bookPath());
-    table.setPassword(password);
-    table.open();
-    for (table.first(); !table.eof(); table.next())
-        if (table.fieldText("Altkonu") == subtopic)
-            return table.fieldValue("Aciklama").toByteArray();
-    return QByteArray("<missing>");
-}
-
-QByteArray pngBytes() {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A page with a picture between "a" and "b".
 QByteArray pageWithPicture() {
     QTextDocument document;
     QTextCursor cursor(&document);
     cursor.insertText(QStringLiteral("a"));
-    cursor.insertImage(rtf::makePicture(&document, pngBytes()));
+    cursor.insertImage(rtf::makePicture(&document, testsupport::pngBytes()));
     cursor.insertText(QStringLiteral("b"));
     return rtf::write(&document);
 }
@@ -130,8 +86,7 @@ class TestKitapFormat : public QObject {
 
 private Q_SLOTS:
     void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
+        testsupport::clearDialogs();
         QGuiApplication::clipboard()->clear();
     }
 
@@ -199,9 +154,8 @@ private Q_SLOTS:
     // The font box lists the installed families in the system's order and
     // starts on "MS Sans Serif".
     void fontBoxBeforeMirroring() {
-        Workspace ws(password);
-        ws.makeBook({});
-        TForm1 form;
+        testsupport::BookScene s(QList<testsupport::Page>(), testsupport::BookScene::Show::Hidden);
+        TForm1& form = s.window();
         auto* box = form.findChild<QComboBox*>("ComboBox1");
         QCOMPARE(box->currentText(), QStringLiteral("MS Sans Serif"));
         QStringList items;
@@ -341,7 +295,7 @@ private Q_SLOTS:
         platform::Application::instance()->doIdle();
         s.action("Kaydet1")->trigger();
         QCOMPARE(s.state(), data::TableState::Browse);
-        QVERIFY(storedPage(s.ws, "Başlarken").contains("\\b iki\\b0"));
+        QVERIFY(s.storedPage("Başlarken").contains("\\b iki\\b0"));
     }
 
     // Clearing one flag keeps the others per character.

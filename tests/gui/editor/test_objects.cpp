@@ -10,15 +10,14 @@
 #include "data/booktable.h"
 #include "editor/objectdialog.h"
 #include "editor/objectproperties.h"
+#include "guifixture.h"
 #include "platform/desktopopen.h"
 #include "platform/filedialog.h"
 #include "platform/messagedlg.h"
 #include "richedit/embeddedobject.h"
 #include "rtf/rtf.h"
-#include "testsupport.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -35,18 +34,12 @@
 
 using richedit::EmbeddedObject;
 using testsupport::Page;
-using testsupport::Workspace;
+using testsupport::writeFile;
 
 namespace {
 
 QByteArray pngBytes() {
-    QImage image(12, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::pngBytes(QSize(12, 8), Qt::darkCyan);
 }
 
 QList<Page> fixturePages() {
@@ -56,34 +49,6 @@ QList<Page> fixturePages() {
     return {{"Giriş", "Başlarken", testsupport::rtfPage("ilk sayfa")},
             {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")},
             {"Giriş", "Resimli", picture}};
-}
-
-QTreeWidgetItem* node(TForm1& form, const QString& subtopic) {
-    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = form.TreeView1->topLevelItem(i);
-        for (int j = 0; j < top->childCount(); ++j)
-            if (top->child(j)->text(0) == subtopic)
-                return top->child(j);
-    }
-    return nullptr;
-}
-
-void clickNode(TForm1& form, const QString& subtopic) {
-    QTreeWidgetItem* item = node(form, subtopic);
-    QVERIFY(item);
-    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {},
-                      form.TreeView1->visualItemRect(item).center());
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Positions and formats of the pictures in the document.
@@ -115,23 +80,22 @@ void shoot(QWidget* widget, const char* name) {
         widget->grab().save(QDir(folder).filePath(QLatin1String(name)));
 }
 
-struct Scene {
-    Workspace ws;
-    std::unique_ptr<TForm1> form;
+struct Scene : testsupport::BookScene {
     QStringList opened;
-    Scene() {
-        ws.makeBook(fixturePages());
+    Scene() : BookScene(Later{}) {
+        makeBook(fixturePages());
         platform::setDesktopOpener([this](const QString& path) {
             opened << path;
             return true;
         });
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        clickNode(*form, "Başlarken");
+        openWindow(Show::Exposed);
+        clickNode("Başlarken");
     }
     ~Scene() { platform::setDesktopOpener({}); }
-    QString path(const QString& name) const { return ws.path(name); }
+    // A click on the page's node, under whichever topic.
+    void clickNode(const QString& subtopic) const {
+        BookScene::clickNode(testsupport::subtopicNode(*form, subtopic));
+    }
     QTextDocument* document() const { return form->Yazi->document(); }
     QList<std::pair<int, QTextImageFormat>> objects() const {
         QList<std::pair<int, QTextImageFormat>> found;
@@ -188,15 +152,6 @@ struct Scene {
         item->trigger();
         QVERIFY2(shown, "the properties dialog did not open");
     }
-    QByteArray stored(const QString& subtopic) const {
-        data::BookTable table;
-        table.setFileName(ws.bookPath());
-        table.open();
-        for (table.first(); !table.eof(); table.next())
-            if (table.fieldText("Altkonu") == subtopic)
-                return table.fieldValue("Aciklama").toByteArray();
-        return {};
-    }
 };
 
 void chooseFile(TInsertObjectDialog* d, const QString& path, bool link, bool icon) {
@@ -232,11 +187,7 @@ class TestObjects : public QObject {
 private Q_SLOTS:
     void initTestCase() { platform::setFileDialogsUnattended(true); }
 
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-        platform::clearFileNames();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void cancelChangesNothing() {
         Scene s;
@@ -300,7 +251,7 @@ private Q_SLOTS:
         // Opened at once, from a copy named like the object.
         QCOMPARE(s.opened.size(), 1);
         QCOMPARE(QFileInfo(s.opened[0]).fileName(), fileName);
-        QCOMPARE(readFile(s.opened[0]), object->bytes);
+        QCOMPARE(testsupport::fileBytes(s.opened[0]), object->bytes);
         QVERIFY(!s.opened[0].startsWith(s.ws.path(QString())));
     }
 
@@ -322,9 +273,9 @@ private Q_SLOTS:
         QTRY_COMPARE(s.object()->bytes, QByteArray("üçüncü kez"));
         QCOMPARE(s.objects().size(), 1);
         // Stored with the page, as typed text would be.
-        clickNode(*s.form, "Kurulum");
+        s.clickNode("Kurulum");
         QTextDocument stored;
-        rtf::read(s.stored("Başlarken"), &stored);
+        rtf::read(s.storedPage("Başlarken"), &stored);
         const auto back = richedit::objectOf(pictures(&stored).value(0).second);
         QVERIFY(back);
         QCOMPARE(back->bytes, QByteArray("üçüncü kez"));
@@ -341,7 +292,7 @@ private Q_SLOTS:
         });
         const QTextImageFormat before = s.objects()[0].second;
         // The file is touched (opened and closed) but its bytes stay.
-        writeFile(s.opened[0], readFile(s.opened[0]));
+        writeFile(s.opened[0], testsupport::fileBytes(s.opened[0]));
         QTest::qWait(600);
         QCOMPARE(s.objects()[0].second, before);
         QVERIFY(platform::shownMessages().isEmpty());
@@ -464,7 +415,7 @@ private Q_SLOTS:
         // "Aç" opens it in its program.
         s.properties(at, [](TObjectPropertiesDialog* d) { click(d->BtnAc); });
         QCOMPARE(s.opened.size(), 1);
-        QCOMPARE(readFile(s.opened[0]), QByteArray("bir\niki\n"));
+        QCOMPARE(testsupport::fileBytes(s.opened[0]), QByteArray("bir\niki\n"));
     }
 
     // The link page: update now, open the source, break the link.
@@ -541,7 +492,7 @@ private Q_SLOTS:
     // A plain picture: its kind and size, no view or link page.
     void pictureProperties() {
         Scene s;
-        clickNode(*s.form, "Resimli");
+        s.clickNode("Resimli");
         const auto all = pictures(s.document());
         QCOMPARE(all.size(), 1);
         s.properties(all[0].first, [](TObjectPropertiesDialog* d) {
@@ -559,7 +510,7 @@ private Q_SLOTS:
     // Pictures and objects go into the book and come back byte for byte.
     void pageWithObjectsSurvivesTheBook() {
         Scene s;
-        clickNode(*s.form, "Resimli");
+        s.clickNode("Resimli");
         writeFile(s.path("veri.csv"), "a,b\n1,2\n");
         QTextCursor caret = s.form->Yazi->textCursor();
         caret.movePosition(QTextCursor::End);
@@ -569,9 +520,9 @@ private Q_SLOTS:
         s.insertObject(
             [&](TInsertObjectDialog* d) { chooseFile(d, s.path("veri.csv"), true, false); });
         const QByteArray page = rtf::write(s.document());
-        clickNode(*s.form, "Kurulum");
-        QCOMPARE(s.stored("Resimli"), page);
-        clickNode(*s.form, "Resimli");
+        s.clickNode("Kurulum");
+        QCOMPARE(s.storedPage("Resimli"), page);
+        s.clickNode("Resimli");
         QCOMPARE(rtf::write(s.document()), page);
         QCOMPARE(s.objects().size(), 2);
         QCOMPARE(s.object(0)->bytes, QByteArray("a,b\n1,2\n"));

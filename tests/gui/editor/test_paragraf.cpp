@@ -5,9 +5,9 @@
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "editor/paragrafayar.h"
+#include "guifixture.h"
 #include "richedit/paragraph.h"
 #include "rtf/rtf.h"
-#include "testsupport.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -19,8 +19,6 @@
 
 #include <functional>
 
-using testsupport::Workspace;
-
 namespace {
 
 QByteArray pageWith(const QString& words) {
@@ -31,23 +29,13 @@ QByteArray pageWith(const QString& words) {
            "\\pard\\f0\\fs20 Ikinci paragraf\\par\n}";
 }
 
-struct Scene {
-    Workspace ws{QStringLiteral("Paragraf")};
-    std::unique_ptr<TForm1> form;
-
-    explicit Scene(const QString& words) {
-        ws.makeBook({{"Giriş", "Paragraf", pageWith(words)}});
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->windowHandle()->requestActivate();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window not active");
+struct Scene : testsupport::BookScene {
+    explicit Scene(const QString& words) : BookScene({{"Giriş", "Paragraf", pageWith(words)}}) {
         editor()->setFocus();
         QTextCursor c = editor()->textCursor();
         c.setPosition(3);
         editor()->setTextCursor(c);
     }
-    bound::DBRichEdit* editor() const { return form->findChild<bound::DBRichEdit*>("Yazi"); }
     QByteArray rtf() const { return rtf::write(editor()->document()); }
     // Opens the dialog with its key; `work` runs while it is shown.
     void openDialog(const std::function<void(TParagraf*)>& work) {

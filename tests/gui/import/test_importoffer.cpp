@@ -7,10 +7,10 @@
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "jetwriter.h"
 #include "platform/error.h"
 #include "platform/profile.h"
-#include "testsupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,27 +21,13 @@
 
 #include <functional>
 
+using testsupport::bookPassword;
+using testsupport::fileBytes;
+using testsupport::topTexts;
+using testsupport::tree;
 using testsupport::Workspace;
 
 namespace {
-
-const QString password = QStringLiteral("Sayfa;Kilit");
-
-QByteArray fileBytes(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
-
-TopicTree* tree(TForm1& form) {
-    return form.findChild<TopicTree*>(QStringLiteral("TreeView1"));
-}
-
-QStringList topTexts(TForm1& form) {
-    QStringList texts;
-    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i)
-        texts << tree(form)->topLevelItem(i)->text(0);
-    return texts;
-}
 
 QStringList folder(const Workspace& ws) {
     QStringList names = QDir(ws.path(QString())).entryList(QDir::Files | QDir::Hidden);
@@ -60,7 +46,7 @@ QList<QVariantList> oldRows() {
              testsupport::jetText1254(testsupport::rtfPage(QStringLiteral("kalın yazı")))}};
 }
 
-void writeOldBook(const Workspace& ws, const QString& withPassword = password,
+void writeOldBook(const Workspace& ws, const QString& withPassword = bookPassword,
                   testsupport::RowDamage damage = testsupport::RowDamage::None) {
     testsupport::JetOptions options;
     options.password = withPassword;
@@ -140,13 +126,10 @@ class TestImportOffer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void yesConvertsAndTheTreeShowsTheBook() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         writeOldBook(ws);
         const QByteArray old = fileBytes(ws.bookPath());
         platform::setNextAnswer(platform::mbYes);
@@ -174,7 +157,7 @@ private Q_SLOTS:
     }
 
     void noChangesNothing() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         writeOldBook(ws);
         const QByteArray old = fileBytes(ws.bookPath());
         platform::setNextAnswer(platform::mbNo);
@@ -300,7 +283,7 @@ private Q_SLOTS:
 
     // An Access 97 file is recognised and refused without an offer.
     void aJet3FileIsRefusedWithItsOwnMessage() {
-        Workspace ws(password);
+        Workspace ws(bookPassword);
         QByteArray bytes = testsupport::buildJetFile(testsupport::JetOptions(), oldRows());
         bytes[0x14] = 0;
         QFile file(ws.bookPath());

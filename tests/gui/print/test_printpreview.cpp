@@ -6,13 +6,13 @@
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
+#include "guifixture.h"
 #include "platform/filedialog.h"
 #include "platform/messagedlg.h"
 #include "print/preparedreport.h"
 #include "print/previewwindow.h"
 #include "print/print.h"
 #include "rtf/rtf.h"
-#include "testsupport.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -23,7 +23,6 @@
 #include <QToolButton>
 
 using testsupport::Page;
-using testsupport::Workspace;
 
 namespace {
 
@@ -39,27 +38,6 @@ QString plain(const QByteArray& rtfBytes) {
     QTextDocument document;
     rtf::read(rtfBytes, &document);
     return rtf::plainText(&document);
-}
-
-QTreeWidgetItem* node(TForm1& form, const QString& topic, const QString& subtopic = {}) {
-    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = form.TreeView1->topLevelItem(i);
-        if (top->text(0) != topic)
-            continue;
-        if (subtopic.isEmpty())
-            return top;
-        for (int j = 0; j < top->childCount(); ++j)
-            if (top->child(j)->text(0) == subtopic)
-                return top->child(j);
-    }
-    return nullptr;
-}
-
-void clickNode(TForm1& form, QTreeWidgetItem* item) {
-    QVERIFY(item);
-    form.TreeView1->scrollToItem(item);
-    const QRect rect = form.TreeView1->visualItemRect(item);
-    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 void clickButton(QWidget* window, const char* name) {
@@ -92,20 +70,11 @@ void screenshot(QWidget* window, const QString& name) {
     window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-struct Scene {
-    Workspace ws;
-    std::unique_ptr<TForm1> form;
+struct Scene : testsupport::BookScene {
     std::unique_ptr<TForm2> form2;
-    Scene() {
-        ws.makeBook(fixturePages());
-        form = std::make_unique<TForm1>();
+    Scene() : BookScene(fixturePages(), Show::Hidden) {
         form2 = std::make_unique<TForm2>(form->Table1);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-    ~Scene() {
-        form2.reset();
-        form.reset();
+        showWindow(Show::Exposed);
     }
     print::PreviewWindow* preview() const { return form2->QuickRep1->previewWindow(); }
 };
@@ -126,15 +95,11 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
     }
 
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-        platform::clearFileNames();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void printShowsTheCurrentPageAndLeavesTheMainWindowUsable() {
         Scene s;
-        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        s.clickNode(s.node("Giriş", "Kurulum"));
         clickButton(s.form.get(), "BtnPrint");
         print::PreviewWindow* preview = s.preview();
         QVERIFY(preview);
@@ -145,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(preview->previewWidget()->pageCount(), 1);
         // Not modal: the main window takes clicks while the preview is open.
         QVERIFY(!QApplication::activeModalWidget());
-        clickNode(*s.form, node(*s.form, "Biçim", "Kalın"));
+        s.clickNode(s.node("Biçim", "Kalın"));
         QCOMPARE(s.form->Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
         // The menu command lays the open preview out anew.
         s.form->findChild<QAction*>(QStringLiteral("Yazdir1"))->trigger();
@@ -158,14 +123,14 @@ private Q_SLOTS:
     // line says so, and says nothing for a page that fits.
     void cutPageIsNotedInTheStatusLine() {
         Scene s;
-        clickNode(*s.form, node(*s.form, "Uzun", "Uzun Sayfa"));
+        s.clickNode(s.node("Uzun", "Uzun Sayfa"));
         clickButton(s.form.get(), "BtnPrint");
         auto* note = s.preview()->findChild<QLabel*>(QStringLiteral("CutLabel"));
         QVERIFY(note);
         QVERIFY(s.preview()->printedPage().contentShown < s.preview()->printedPage().contentHeight);
         QCOMPARE(note->text(), QStringLiteral("Metnin tamamı sayfaya sığmadı; sayfanın sonundan "
                                               "sonrası basılmaz."));
-        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
+        s.clickNode(s.node("Giriş", "Kurulum"));
         s.form->findChild<QAction*>(QStringLiteral("Yazdir1"))->trigger();
         QCOMPARE(note->text(), QString());
     }
@@ -174,8 +139,8 @@ private Q_SLOTS:
     // chosen last: that is what prints.
     void topicNodePrintsTheLastSubtopic() {
         Scene s;
-        clickNode(*s.form, node(*s.form, "Giriş", "Kurulum"));
-        clickNode(*s.form, node(*s.form, "Biçim"));
+        s.clickNode(s.node("Giriş", "Kurulum"));
+        s.clickNode(s.node("Biçim"));
         QCOMPARE(s.form->Yazi->toPlainText(), QString());
         clickButton(s.form.get(), "BtnPrint");
         QCOMPARE(s.preview()->page().altkonu, QStringLiteral("Kurulum"));
@@ -185,7 +150,7 @@ private Q_SLOTS:
     // record is not stored by printing.
     void typedTextIsPrintedWithoutStoring() {
         Scene s;
-        clickNode(*s.form, node(*s.form, "Giriş", "Başlarken"));
+        s.clickNode(s.node("Giriş", "Başlarken"));
         s.form->Yazi->setFocus();
         s.form->Yazi->moveCursor(QTextCursor::End);
         QTest::keyClicks(s.form->Yazi, " ve eklenen");
@@ -194,11 +159,9 @@ private Q_SLOTS:
         QVERIFY2(plain(s.preview()->page().aciklama).contains(" ve eklenen"),
                  qPrintable(plain(s.preview()->page().aciklama)));
         QCOMPARE(s.form->Table1->state(), data::TableState::Edit);
-        data::BookTable stored;
-        stored.setFileName(s.ws.bookPath());
-        stored.open();
-        QVERIFY(plain(stored.fieldValue("Aciklama").toByteArray()).contains("birinci sayfa"));
-        QVERIFY(!plain(stored.fieldValue("Aciklama").toByteArray()).contains("eklenen"));
+        const QByteArray stored = s.storedPage("Başlarken");
+        QVERIFY(plain(stored).contains("birinci sayfa"));
+        QVERIFY(!plain(stored).contains("eklenen"));
     }
 
     void zoomAndPageCommands() {
@@ -238,7 +201,7 @@ private Q_SLOTS:
         print::TopicPage saved;
         {
             Scene s;
-            clickNode(*s.form, node(*s.form, "Biçim", "Kalın"));
+            s.clickNode(s.node("Biçim", "Kalın"));
             clickButton(s.form.get(), "BtnPrint");
             print::PreviewWindow* preview = s.preview();
             saved = preview->page();

@@ -7,12 +7,12 @@
 #include "app/splash.h"
 #include "app/startup.h"
 #include "bound/dbrichedit.h"
+#include "guifixture.h"
 #include "platform/profile.h"
 #include "settings/ayar.h"
 #include "settings/getpassu.h"
 #include "settings/passwdu.h"
 #include "settings/passwordstore.h"
-#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -30,11 +30,11 @@
 
 #include <functional>
 
+using testsupport::bookPassword;
 using testsupport::Workspace;
 
 namespace {
 
-const QString bookPassword = QStringLiteral("Sayfa;Kilit");
 const QString kSection = QStringLiteral("Sarmalkent 2.3");
 
 // Plays the user's part in modal dialogs: each step runs against the modal
@@ -120,29 +120,22 @@ Script::Step expect(std::function<void(QWidget*)> check) {
 
 // The book, the main window and the two settings dialogs as the start-up
 // makes them, with the password store prepared first.
-struct Scene {
-    Workspace ws{bookPassword};
-    std::unique_ptr<TForm1> form;
+struct Scene : testsupport::BookScene {
     std::unique_ptr<TAyarFrm> ayar;
     std::unique_ptr<TPassWdFrm> passwd;
 
-    explicit Scene(bool active = false, const QString& storedPassword = QString()) {
-        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
+    explicit Scene(bool active = false, const QString& storedPassword = QString())
+        : BookScene(Later{}) {
+        makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
         WriteProtectionActive(active);
         if (!storedPassword.isEmpty())
             WritePassword(storedPassword);
-        form = std::make_unique<TForm1>();
+        openWindow(Show::Hidden);
         ayar = std::make_unique<TAyarFrm>(form.get());
         AyarFrm = ayar.get();
         passwd = std::make_unique<TPassWdFrm>();
         PassWdFrm = passwd.get();
-        form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window not active");
-    }
-    ~Scene() {
-        passwd.reset();
-        ayar.reset();
+        showWindow();
     }
     // Opens the dialog with the "Ayar" button and lets the script play.
     void openSettings(QList<Script::Step> steps) {
@@ -154,10 +147,7 @@ struct Scene {
     QString activeFlag() const {
         return platform::getPrivateProfileString(kSection, "Active", "<none>", ws.winIniPath());
     }
-    QByteArray winIni() const {
-        QFile f(ws.winIniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray winIni() const { return testsupport::fileBytes(ws.winIniPath()); }
     QCheckBox* sifreChk() const { return child<QCheckBox>(ayar.get(), "SifreChk"); }
     QTabWidget* pages() const { return child<QTabWidget>(ayar.get(), "PageControl1"); }
 };
@@ -212,10 +202,7 @@ class TestAyar : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        platform::clearAnswers();
-        platform::clearShownMessages();
-    }
+    void init() { testsupport::clearDialogs(); }
 
     void layout() {
         Scene s;

@@ -6,7 +6,6 @@
 #include "rtf/rtf.h"
 #include "testsupport.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QRandomGenerator>
@@ -68,16 +67,6 @@ QList<QTextImageFormat> pictures(const QTextDocument& document) {
             if (it.fragment().charFormat().isImageFormat())
                 found << it.fragment().charFormat().toImageFormat();
     return found;
-}
-
-QByteArray pngBytes(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // The bytes of the first \objdata group of the RTF.
@@ -285,7 +274,8 @@ private Q_SLOTS:
             cursor.insertImage(richedit::objectFormat(&document, o));
             cursor.insertText(QStringLiteral(" ve "));
         }
-        cursor.insertImage(rtf::makePicture(&document, pngBytes(QSize(9, 7), Qt::blue)));
+        cursor.insertImage(
+            rtf::makePicture(&document, testsupport::pngBytes(QSize(9, 7), Qt::blue)));
         cursor.insertText(QStringLiteral(" son."));
 
         const QByteArray first = rtf::write(&document);
@@ -314,7 +304,7 @@ private Q_SLOTS:
         }
         QVERIFY(!richedit::isObject(read.last()));
         QCOMPARE(read.last().property(rtf::PictureData).toByteArray(),
-                 pngBytes(QSize(9, 7), Qt::blue));
+                 testsupport::pngBytes(QSize(9, 7), Qt::blue));
     }
 
     // Another program's objects and broken object data load without harm,
@@ -331,7 +321,7 @@ private Q_SLOTS:
     void foreignAndBrokenObjectsAreKept() {
         QFETCH(QByteArray, objclass);
         QFETCH(QByteArray, objdata);
-        const QByteArray png = pngBytes(QSize(4, 4), Qt::green).toHex();
+        const QByteArray png = testsupport::pngBytes(QSize(4, 4), Qt::green).toHex();
         const QByteArray page = "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0 Arial;}}\\f0 a{\\object"
                                 "\\objemb{\\*\\objclass " +
                                 objclass + "}\\objw60\\objh60{\\*\\objdata " + objdata +
@@ -354,7 +344,7 @@ private Q_SLOTS:
     void pictureOnlyParagraphAddsNoFont() {
         const QByteArray page = "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0 Arial;}}\\f0 a\\par "
                                 "{\\pict\\pngblip\\picw4\\pich4 " +
-                                pngBytes(QSize(4, 4), Qt::red).toHex() + "}}";
+                                testsupport::pngBytes(QSize(4, 4), Qt::red).toHex() + "}}";
         QTextDocument document;
         rtf::read(page, &document);
         document.setDefaultFont(QFont(QStringLiteral("Courier New")));

@@ -7,7 +7,6 @@
 #include "testsupport.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTextBlock>
@@ -48,16 +47,6 @@ struct Editor {
         edit.setTextCursor(c);
     }
 };
-
-QByteArray pngBytes() {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 } // namespace
 
@@ -160,7 +149,8 @@ private Q_SLOTS:
         QFETCH(int, type);
         Editor e;
         QTextCursor c(e.edit.document());
-        const QTextImageFormat picture = rtf::makePicture(e.edit.document(), pngBytes());
+        const QTextImageFormat picture =
+            rtf::makePicture(e.edit.document(), testsupport::pngBytes(QSize(4, 4), Qt::blue));
         c.insertText(QStringLiteral("ab"));
         c.insertImage(picture);
         c.insertText(QStringLiteral("c"));

@@ -1,0 +1,229 @@
+#include "guifixture.h"
+
+#include "app/kitap.h"
+#include "book/topictree.h"
+#include "book/treefunc.h"
+#include "bound/dbrichedit.h"
+#include "data/booktable.h"
+#include "platform/application.h"
+#include "platform/filedialog.h"
+#include "platform/messagedlg.h"
+#include "platform/profile.h"
+
+#include <QLabel>
+#include <QWindow>
+
+namespace testsupport {
+
+QList<Page> standardPages() {
+    return {{"Giriş", "Başlarken", rtfPage("bir")},
+            {"Giriş", "Kurulum", rtfPage("iki")},
+            {"Biçim", "Kalın", rtfPage("uc")}};
+}
+
+TopicTree* tree(const TForm1& form) {
+    return child<TopicTree>(form, QStringLiteral("TreeView1"));
+}
+
+bound::DBRichEdit* editor(const TForm1& form) {
+    return child<bound::DBRichEdit>(form, QStringLiteral("Yazi"));
+}
+
+QAction* action(const TForm1& form, const QString& name) {
+    return child<QAction>(form, name);
+}
+
+QToolButton* button(const QObject& window, const QString& name) {
+    return child<QToolButton>(window, name);
+}
+
+QString panel(const TForm1& form, int index) {
+    auto* label = child<QLabel>(form, QStringLiteral("StatusPanel%1").arg(index));
+    return label ? label->text() : QStringLiteral("<no panel>");
+}
+
+QTreeWidgetItem* node(const TForm1& form, const QString& topic, const QString& subtopic) {
+    TopicTree* t = tree(form);
+    QTreeWidgetItem* top = FindTreeChild(t, nullptr, topic);
+    if (!top || subtopic.isEmpty())
+        return top;
+    return FindTreeChild(t, top, subtopic);
+}
+
+QTreeWidgetItem* subtopicNode(const TForm1& form, const QString& subtopic) {
+    TopicTree* t = tree(form);
+    for (int i = 0; i < t->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* item = FindTreeChild(t, t->topLevelItem(i), subtopic))
+            return item;
+    return nullptr;
+}
+
+QStringList topTexts(const TForm1& form) {
+    QStringList texts;
+    for (int i = 0; i < tree(form)->topLevelItemCount(); ++i)
+        texts << tree(form)->topLevelItem(i)->text(0);
+    return texts;
+}
+
+QStringList childTexts(const QTreeWidgetItem* parent) {
+    QStringList texts;
+    for (int i = 0; i < parent->childCount(); ++i)
+        texts << parent->child(i)->text(0);
+    return texts;
+}
+
+QStringList treeLines(const TForm1& form) {
+    TopicTree* t = tree(form);
+    QStringList lines;
+    for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = t->topLevelItem(i);
+        t->makeChildren(top);
+        lines << top->text(0);
+        for (int j = 0; j < top->childCount(); ++j)
+            lines << top->text(0) + u'/' + top->child(j)->text(0);
+    }
+    return lines;
+}
+
+QString pathOf(const QTreeWidgetItem* item) {
+    if (!item)
+        return QStringLiteral("<none>");
+    return item->parent() ? item->parent()->text(0) + u'/' + item->text(0) : item->text(0);
+}
+
+void clickNode(const TForm1& form, QTreeWidgetItem* item) {
+    QVERIFY(item);
+    if (item->parent() && !item->parent()->isExpanded())
+        clickArrow(form, item->parent());
+    TopicTree* t = tree(form);
+    // Scrolled only when the click would miss it, so that the tree does not
+    // move under a node a person can click where it is.
+    if (!t->viewport()->rect().contains(t->visualItemRect(item).center()))
+        t->scrollToItem(item);
+    const QRect rect = t->visualItemRect(item);
+    QVERIFY(!rect.isEmpty());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void clickArrow(const TForm1& form, QTreeWidgetItem* item) {
+    QVERIFY(item);
+    TopicTree* t = tree(form);
+    const QRect rect = t->visualItemRect(item);
+    QVERIFY(!rect.isEmpty());
+    const QPoint arrow(rect.left() - t->indentation() / 2, rect.center().y());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, arrow);
+}
+
+void clickButton(const QObject& window, const QString& name) {
+    QToolButton* b = button(window, name);
+    QVERIFY2(b, qPrintable(name));
+    QVERIFY2(b->isEnabled(), qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void typeInPage(const TForm1& form, const QString& text) {
+    bound::DBRichEdit* page = editor(form);
+    QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    page->moveCursor(QTextCursor::End);
+    QTest::keyClicks(page, text);
+}
+
+void typeText(QWidget* into, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(into, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void clearDialogs() {
+    platform::clearAnswers();
+    platform::clearShownMessages();
+    platform::clearFileNames();
+}
+
+void idle() {
+    platform::Application::instance()->doIdle();
+}
+
+QByteArray storedPage(const Workspace& ws, const QString& subtopic, const QString& password) {
+    data::BookTable table;
+    table.setFileName(ws.bookPath());
+    table.setPassword(password);
+    table.open();
+    for (table.first(); !table.eof(); table.next())
+        if (table.fieldText("Altkonu") == subtopic)
+            return table.fieldValue("Aciklama").toByteArray();
+    return QByteArray("<missing>");
+}
+
+QList<NamePair> storedPairs(const Workspace& ws, const QString& password) {
+    data::BookTable table;
+    table.setFileName(ws.bookPath());
+    table.setPassword(password);
+    table.open();
+    QList<NamePair> pairs;
+    for (table.first(); !table.eof(); table.next())
+        pairs << NamePair(table.fieldText("Konu"), table.fieldText("Altkonu"));
+    return pairs;
+}
+
+BookScene::BookScene(const QList<Page>& pages, Show show, const QString& password)
+    : ws(password), m_password(password) {
+    makeBook(pages);
+    openWindow(show);
+}
+
+BookScene::BookScene(Later, const QString& password) : ws(password), m_password(password) {}
+
+// The window goes before the workspace that holds its book.
+BookScene::~BookScene() {
+    form.reset();
+}
+
+void BookScene::writeIni(const QByteArray& text) const {
+    writeFile(ws.iniPath(), text);
+}
+
+QByteArray BookScene::ini() const {
+    return fileBytes(ws.iniPath());
+}
+
+QString BookScene::value(const QString& section, const QString& key) const {
+    return platform::getPrivateProfileString(section, key, QStringLiteral("<none>"), ws.iniPath());
+}
+
+void BookScene::openWindow(Show show, QSize size) {
+    form = std::make_unique<TForm1>();
+    if (size.isValid())
+        form->resize(size);
+    showWindow(show);
+}
+
+void BookScene::showWindow(Show show) {
+    switch (show) {
+    case Show::Hidden:
+        return;
+    case Show::Exposed:
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        return;
+    case Show::Active:
+        form->show();
+        form->windowHandle()->requestActivate();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("main window not active");
+        return;
+    }
+}
+
+data::BookTable* BookScene::table() const {
+    return form->Table1;
+}
+
+QString BookScene::page() const {
+    return editor()->toPlainText().trimmed();
+}
+
+} // namespace testsupport
