@@ -593,5 +593,6 @@ void BookController::startLayoutUpgrade() {
                    ? QStringLiteral("Kitap hızlı açılış için hazırlandı.")
                    : QStringLiteral("Kitap hızlı açılış için hazırlanamadı: %1").arg(error));
     });
-    m_layoutUpgrade->start(m_table->fileName(), m_table->password(), m_table->recordCount());
+    m_layoutUpgrade->start(m_table->fileName(), m_table->password(), m_table->recordCount(),
+                           m_table->derivedKey());
 }

@@ -62,6 +62,7 @@ constexpr int stepsPerReport = 1000;
 struct BookUpgrade::Work {
     QString fileName;
     QByteArray password;
+    BookKey key;
     double expectedSteps = 1;
     std::atomic<qint64> reports{0};
     std::atomic<bool> cancel{false};
@@ -70,7 +71,10 @@ struct BookUpgrade::Work {
     std::thread thread;
     QTimer* timer = nullptr;
 
-    ~Work() { platform::wipe(password); }
+    ~Work() {
+        platform::wipe(password);
+        key.clear();
+    }
 
     static int onProgress(void* self) {
         auto* work = static_cast<Work*>(self);
@@ -84,9 +88,10 @@ struct BookUpgrade::Work {
         if (opened != SQLITE_OK)
             throw platform::Error(
                 describeEngineError(opened, QString::fromUtf8(sqlite3_errstr(opened))));
-        db.key(password);
-        // The connection keeps what it needs of the password.
+        db.keyWith(key, password);
+        // The connection keeps what it needs of the password and the key.
         platform::wipe(password);
+        key.clear();
         if (db.isReadOnly())
             return;
         sqlite3_busy_timeout(db.handle(), 5000);
@@ -134,13 +139,15 @@ bool BookUpgrade::running() const {
     return m_work && m_work->thread.joinable();
 }
 
-void BookUpgrade::start(const QString& fileName, const QString& password, int rows) {
+void BookUpgrade::start(const QString& fileName, const QString& password, int rows,
+                        const BookKey& key) {
     if (running())
         return;
     m_work = std::make_unique<Work>();
     Work* work = m_work.get();
     work->fileName = fileName;
     work->password = password.toUtf8();
+    work->key = key;
     work->expectedSteps = std::max(1.0, rows * stepsPerRow);
     m_lastPercent = -1;
     work->thread = std::thread([work] {

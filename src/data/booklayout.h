@@ -45,7 +45,10 @@ public:
     ~BookUpgrade() override;
 
     // rows: the book's record count, from which the progress is estimated.
-    void start(const QString& fileName, const QString& password, int rows);
+    // `key`, when not empty, is the key the window's connection derived for
+    // the same file: the worker's connection takes it instead of deriving
+    // it again from the password.
+    void start(const QString& fileName, const QString& password, int rows, const BookKey& key = {});
     bool running() const;
 
 Q_SIGNALS:

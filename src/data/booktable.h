@@ -42,6 +42,10 @@ public:
     // replaced and when the table goes.
     void setPassword(const QString& password);
     const QString& password() const { return m_password; }
+    // The key the table's connection derived from the password (empty when
+    // the engine derived it, or the book is closed), for other connections
+    // to the same file.
+    const BookKey& derivedKey() const { return m_db.derivedKey(); }
 
     void open();
     // Starts opening the book (checks, key derivation, reading the names) on

@@ -122,11 +122,15 @@ void SqliteDb::key(const QByteArray& password) {
 }
 
 void SqliteDb::keyLike(const SqliteDb& keyed, const QByteArray& password) {
-    if (keyed.m_key.isEmpty()) {
+    keyWith(keyed.m_key, password);
+}
+
+void SqliteDb::keyWith(const BookKey& derived, const QByteArray& password) {
+    if (derived.isEmpty()) {
         key(password);
         return;
     }
-    applyKey(keyed.m_key);
+    applyKey(derived);
 }
 
 void SqliteDb::applyKey(const BookKey& key) {

@@ -59,6 +59,11 @@ public:
     // Keys this connection as keyed is, a connection to the same file:
     // with its derived key when it has one, without deriving again.
     void keyLike(const SqliteDb& keyed, const QByteArray& password);
+    // Keys this connection with a key derived already for the same file, or
+    // from the password when there is none.
+    void keyWith(const BookKey& derived, const QByteArray& password);
+    // The key this connection was keyed with (empty when the engine derived it).
+    const BookKey& derivedKey() const { return m_key; }
     void close();
     // Takes the other's connection (closing its own first); the other is left closed.
     void takeOver(SqliteDb& other);

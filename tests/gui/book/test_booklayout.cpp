@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTreeView>
 
 #include <grp.h>
@@ -231,6 +232,39 @@ private Q_SLOTS:
         table.openInBackground();
         QVERIFY_THROWS_EXCEPTION(platform::Error, table.open());
         QVERIFY(!table.active());
+    }
+
+    // The upgrade's connection takes the key the window's connection derived
+    // instead of deriving it again: given that key, it works even with a
+    // password that would not open the book; without it, it fails.
+    void upgradeTakesTheKeyDerivedAlready_data() {
+        QTest::addColumn<bool>("withKey");
+        QTest::newRow("key given") << true;
+        QTest::newRow("no key") << false;
+    }
+    void upgradeTakesTheKeyDerivedAlready() {
+        QFETCH(bool, withKey);
+        Workspace ws(bookPassword);
+        makeOldBook(ws);
+        data::BookTable table;
+        table.setFileName(ws.bookPath());
+        table.setPassword(bookPassword);
+        table.open();
+        QVERIFY(!table.derivedKey().isEmpty());
+
+        data::BookUpgrade upgrade;
+        QSignalSpy finished(&upgrade, &data::BookUpgrade::finished);
+        upgrade.start(ws.bookPath(), QStringLiteral("yanlış"), table.recordCount(),
+                      withKey ? table.derivedKey() : data::BookKey());
+        QVERIFY(finished.wait(20000));
+        const QString error = finished.first().first().toString();
+        if (withKey) {
+            QCOMPARE(error, QString());
+            QCOMPARE(readLayout(ws.bookPath()).version, data::layout::currentVersion);
+        } else {
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(readLayout(ws.bookPath()).version, 0);
+        }
     }
 };
 
