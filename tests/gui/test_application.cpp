@@ -49,16 +49,16 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QPushButton button("Sil");
-        bool rest = false;
+        int entered = 0;
         connect(&button, &QPushButton::clicked, [&] {
+            ++entered;
             throw Error(text);
-            rest = true;
         });
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         setNextAnswer(mbOK);
         QTest::mouseClick(&button, Qt::LeftButton);
-        QVERIFY(!rest);
+        QCOMPARE(entered, 1);
         QCOMPARE(shownMessages().size(), 1);
         const ShownMessage& m = shownMessages().first();
         QCOMPARE(m.caption, QStringLiteral("Sarmalkent 2.3"));
@@ -152,22 +152,39 @@ private Q_SLOTS:
 
     void idleRunsAfterInputAndThenRests() {
         QWidget window;
-        auto* edit = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        auto* edit = new QLineEdit;
+        auto* label = new QLabel;
+        layout->addWidget(edit);
+        layout->addWidget(label);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList order;
         auto* app = Application::instance();
-        app->setIdleHandler([&] { order << "handler"; });
+        // The handler changes what is on the screen, as the real idle work
+        // does, so that the paint and layout events it causes would bring
+        // idle back if they counted as input.
+        app->setIdleHandler([&] {
+            order << "handler";
+            label->setText(QString::number(order.size()));
+        });
         QMetaObject::Connection c = connect(app, &Application::idle, [&] { order << "idle"; });
-        QTest::qWait(50);
+        // Passes of the event loop with no input, counted rather than timed
+        // so that a slow or a fast machine sees the same thing.
+        const auto passes = [](int n) {
+            for (int i = 0; i < n; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+        };
+        passes(20);
         order.clear();
         QTest::keyClick(edit, Qt::Key_A);
         QTRY_VERIFY(!order.isEmpty());
         QCOMPARE(order.mid(0, 2), QStringList({"handler", "idle"}));
-        // Idle work does not feed itself: with no input it soon stops.
-        QTest::qWait(30);
+        // Idle work does not feed itself: with no input it stops after at
+        // most one more round, however many passes the loop makes.
+        passes(5);
         const qsizetype settled = order.size();
-        QTest::qWait(100);
+        passes(50);
         QVERIFY2(order.size() - settled <= 2, qPrintable(QString::number(order.size() - settled)));
         disconnect(c);
         app->setIdleHandler(nullptr);

@@ -75,8 +75,10 @@ DialogScript::Step type(const QString& text) {
                                 Qt::NoModifier);
     };
 }
-DialogScript::Step click(const char* name) {
-    return [name](TGetPassWdFrm* d) { QTest::mouseClick(button(d, name), Qt::LeftButton); };
+DialogScript::Step click(const QByteArray& name) {
+    return [name](TGetPassWdFrm* d) {
+        QTest::mouseClick(button(d, name.constData()), Qt::LeftButton);
+    };
 }
 DialogScript::Step key(Qt::Key k) {
     return [k](TGetPassWdFrm* d) { QTest::keyClick(edit1(d), k); };
@@ -202,29 +204,57 @@ private Q_SLOTS:
         QVERIFY(!dialog.AskPassword("x"));
     }
 
-    void gateWithProtectionOffShowsNothing() {
-        WritePassword("Gizli");
-        WriteProtectionActive(false);
-        DialogScript script({click("BitBtn2")});
-        QVERIFY(CheckPassword(true));
-        QTest::qWait(30);
-        QCOMPARE(script.dialogsSeen(), 0);
+    // The gate: at start it asks only with the protection on, elsewhere it
+    // asks whatever the setting; what the entries give; and the settings
+    // file is never written by it.
+    void gate_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("protection");
+        QTest::addColumn<bool>("atStartup");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("passed");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("protection off shows nothing")
+            << "Gizli" << false << true << QStringList{"click BitBtn2"} << true << 0 << 0;
+        QTest::newRow("protection on and no password takes an empty box")
+            << QString() << true << true << QStringList{"click BitBtn1"} << true << 1 << 0;
+        QTest::newRow("asks even when off from settings")
+            << "Gizli" << false << false << QStringList{"type Gizli", "click BitBtn1"} << true << 1
+            << 0;
+        QTest::newRow("refused") << "Gizli" << true << true
+                                 << QStringList{"type gizli", "click BitBtn1", "click BitBtn2"}
+                                 << false << 1 << 1;
     }
-
-    void gateWithProtectionOnAndNoPasswordTakesAnEmptyBox() {
-        WriteProtectionActive(true);
-        DialogScript script({click("BitBtn1")});
-        QVERIFY(CheckPassword(true));
-        QCOMPARE(script.dialogsSeen(), 1);
-        QVERIFY(shownMessages().isEmpty());
-    }
-
-    void gateAsksEvenWhenOffFromSettings() {
-        WritePassword("Gizli");
-        WriteProtectionActive(false);
-        DialogScript script({type("Gizli"), click("BitBtn1")});
-        QVERIFY(CheckPassword(false));
-        QCOMPARE(script.dialogsSeen(), 1);
+    void gate() {
+        QFETCH(QString, password);
+        QFETCH(bool, protection);
+        QFETCH(bool, atStartup);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, passed);
+        QFETCH(int, dialogs);
+        QFETCH(int, errors);
+        if (!password.isNull())
+            WritePassword(password);
+        WriteProtectionActive(protection);
+        const QByteArray before = testsupport::fileBytes(m_ini);
+        QList<DialogScript::Step> script;
+        for (const QString& step : steps) {
+            const QString what = step.section(u' ', 1);
+            if (step.startsWith(u"type"))
+                script << type(what);
+            else
+                script << click(what.toLatin1());
+        }
+        for (int i = 0; i < errors; ++i)
+            setNextAnswer(mbOK);
+        DialogScript run(script);
+        QCOMPARE(CheckPassword(atStartup), passed);
+        // A dialog is modal: had one been shown, it was within the call.
+        QCOMPARE(run.dialogsSeen(), dialogs);
+        QVERIFY(!shownDialog());
+        QCOMPARE(shownMessages().size(), errors);
+        QCOMPARE(testsupport::fileBytes(m_ini), before);
     }
 
     // A record in the digest form that cannot be checked matches nothing; the
@@ -253,21 +283,6 @@ private Q_SLOTS:
                              click("BitBtn2")});
         QVERIFY(!CheckPassword(true));
         QCOMPARE(ReadPassword(), record); // nothing was written
-    }
-
-    void refusedGateWritesNothing() {
-        WritePassword("Gizli");
-        WriteProtectionActive(true);
-        const QByteArray before = [&] {
-            QFile f(m_ini);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        setNextAnswer(mbOK);
-        DialogScript script({type("gizli"), click("BitBtn1"), click("BitBtn2")});
-        QVERIFY(!CheckPassword(true));
-        QFile f(m_ini);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
     }
 };
 

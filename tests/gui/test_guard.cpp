@@ -24,29 +24,41 @@ private Q_SLOTS:
     }
 
     void slotErrorsAreReportedAndTheSenderGoesOn_data() {
-        QTest::addColumn<bool>("ownError");
-        QTest::newRow("our error") << true;
-        QTest::newRow("standard exception") << false;
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("our error") << "ours"
+                                   << "Kayıt bulunamadı.";
+        QTest::newRow("standard exception") << "standard"
+                                            << "bozuk.";
+        QTest::newRow("no error") << ""
+                                  << "";
     }
     void slotErrorsAreReportedAndTheSenderGoesOn() {
-        QFETCH(bool, ownError);
+        QFETCH(QString, failure);
+        QFETCH(QString, shown);
         QPushButton button(QStringLiteral("Dene"));
         bool reachedEnd = false;
         int laterSlots = 0;
+        // The slot fails part-way as the row says; the row without a failure
+        // shows that the slot's end is reached when nothing goes wrong.
         QObject::connect(&button, &QPushButton::clicked, &button, guarded([&] {
-            if (ownError)
+            if (failure == u"ours")
                 throw Error(QStringLiteral("Kayıt bulunamadı"));
-            throw std::runtime_error("bozuk");
+            if (failure == u"standard")
+                throw std::runtime_error("bozuk");
             reachedEnd = true;
         }));
         QObject::connect(&button, &QPushButton::clicked, &button, [&] { ++laterSlots; });
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);
-        QVERIFY(!reachedEnd);
+        QCOMPARE(reachedEnd, failure.isEmpty());
         QCOMPARE(laterSlots, 1);
+        if (failure.isEmpty()) {
+            QVERIFY(shownMessages().isEmpty());
+            return;
+        }
         QCOMPARE(shownMessages().size(), 1);
-        QCOMPARE(shownMessages().first().text,
-                 ownError ? QStringLiteral("Kayıt bulunamadı.") : QStringLiteral("bozuk."));
+        QCOMPARE(shownMessages().first().text, shown);
         QVERIFY(shownMessages().first().type == MsgDlgType::Error);
     }
 

@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QWindow>
 
 namespace testsupport {
@@ -91,6 +92,13 @@ QString pathOf(const QTreeWidgetItem* item) {
     return item->parent() ? item->parent()->text(0) + u'/' + item->text(0) : item->text(0);
 }
 
+QString highlighted(const TForm1& form) {
+    const QList<QTreeWidgetItem*> items = tree(form)->selectedItems();
+    if (items.size() != 1)
+        return QStringLiteral("<%1 highlighted>").arg(items.size());
+    return pathOf(items.first());
+}
+
 void clickNode(const TForm1& form, QTreeWidgetItem* item) {
     QVERIFY(item);
     if (item->parent() && !item->parent()->isExpanded())
@@ -145,6 +153,28 @@ void clearDialogs() {
 
 void idle() {
     platform::Application::instance()->doIdle();
+}
+
+BoxDismisser::BoxDismisser(bool withEsc) : m_withEsc(withEsc) {
+    platform::setUnattended(false);
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+    m_timer.start(10);
+}
+
+BoxDismisser::~BoxDismisser() {
+    platform::setUnattended(true);
+}
+
+void BoxDismisser::poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    m_timer.stop();
+    text = box->text();
+    if (m_withEsc)
+        QTest::keyClick(box, Qt::Key_Escape);
+    else
+        box->close();
 }
 
 QByteArray storedPage(const Workspace& ws, const QString& subtopic, const QString& password) {
@@ -212,8 +242,9 @@ void BookScene::showWindow(Show show) {
     case Show::Active:
         form->show();
         form->windowHandle()->requestActivate();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("main window not active");
+        // Shortcuts and focus go to the active window only: a test that goes
+        // on without it would send them nowhere and fail far from the cause.
+        QVERIFY2(QTest::qWaitForWindowActive(form.get()), "the main window did not become active");
         return;
     }
 }

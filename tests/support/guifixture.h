@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -74,6 +75,10 @@ QStringList treeLines(const TForm1& form);
 // "<none>" for no node.
 QString pathOf(const QTreeWidgetItem* item);
 
+// The highlighted node as pathOf() gives it, "<n highlighted>" unless
+// exactly one node is.
+QString highlighted(const TForm1& form);
+
 // A real left click in the middle of the node's row, scrolled into view
 // when out of it; a collapsed topic is first opened with its arrow.
 void clickNode(const TForm1& form, QTreeWidgetItem* item);
@@ -93,6 +98,21 @@ void clearDialogs();
 
 // Lets the application's idle work run (the enabling of commands).
 void idle();
+
+// While it lives, message boxes are really shown, and the next one is
+// dismissed, once it is on the screen, with a real Esc key press or with its
+// close button; its text is kept.
+class BoxDismisser : public QObject {
+public:
+    explicit BoxDismisser(bool withEsc);
+    ~BoxDismisser() override;
+    QString text;
+
+private:
+    void poll();
+    bool m_withEsc;
+    QTimer m_timer;
+};
 
 // The stored page of the record with the subtopic, read back with a table
 // of its own; "<missing>" when the book has no such record.

@@ -42,14 +42,16 @@ public:
                 return;
             m_timer.stop();
             ++seen;
-            if (!QTest::qWaitForWindowExposed(about))
-                qWarning("About box not exposed");
-            m_act(about);
+            exposed = QTest::qWaitForWindowExposed(about);
+            if (exposed)
+                m_act(about);
             about->close();
         });
         m_timer.start(10);
     }
     int seen = 0;
+    // Whether the box came on the screen before it was acted on.
+    bool exposed = false;
 
 private:
     std::function<void(TAbout*)> m_act;
@@ -171,6 +173,7 @@ private Q_SLOTS:
         });
         hakkinda->trigger();
         QCOMPARE(user1.seen, 1);
+        QVERIFY(user1.exposed);
         QVERIFY(escLeftOpen);
         // The box closed with a link red under the mouse; the mouse moves on.
         moveOnto(form.TreeView1->viewport());
@@ -182,6 +185,7 @@ private Q_SLOTS:
         });
         hakkinda->trigger();
         QCOMPARE(user2.seen, 1);
+        QVERIFY(user2.exposed);
         QVERIFY(blue);
         QVERIFY(!shownAbout());
     }

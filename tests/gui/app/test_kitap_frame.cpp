@@ -18,13 +18,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -403,37 +404,6 @@ private Q_SLOTS:
         QVERIFY(platform::shownMessages().isEmpty());
     }
 
-    // Esc in the editor while the page is being edited: the save question,
-    // then the window closes whatever the answer.
-    void escapeWhileEditingAsksAndCloses_data() {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("keep") << int(platform::mbYes) << true;
-        QTest::newRow("drop") << int(platform::mbNo) << false;
-    }
-
-    void escapeWhileEditingAsksAndCloses() {
-        QFETCH(int, answer);
-        QFETCH(bool, kept);
-        Scene s;
-        s.editor()->setFocus();
-        s.editor()->moveCursor(QTextCursor::Start);
-        QTest::keyClicks(s.editor(), "ek");
-        QCOMPARE(s.state(), data::TableState::Edit);
-        platform::setNextAnswer(answer);
-        QTest::keyClick(s.editor(), Qt::Key_Escape);
-        QVERIFY(!s.form->isVisible());
-        QCOMPARE(platform::shownMessages().size(), 1);
-        QCOMPARE(platform::shownMessages().first().text,
-                 QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
-        QCOMPARE(s.state(), data::TableState::Browse);
-        const QByteArray page = s.storedPage("Başlarken");
-        if (kept)
-            QVERIFY2(page.contains("ekbir"), page.constData());
-        else
-            QCOMPARE(page, testsupport::rtfPage("bir"));
-    }
-
     // Hints: the status text after two blanks in panel 2, from the control
     // under the mouse or the nearest enclosing control with a hint.
     void hintsOfControls_data() {
@@ -526,39 +496,44 @@ private Q_SLOTS:
         QCOMPARE(panel->text(), QStringLiteral("  Aktif kaydı sil"));
     }
 
-    // Panel 3 is empty until the first tick, one second on, then holds the
-    // date with Turkish names and five blanks.
+    // Panel 3 is empty until the first tick of the window's one-second
+    // timer, then holds the date with Turkish names and five blanks.
     void clock() {
         QCOMPARE(QLocale().language(), QLocale::Turkish);
         BookScene s(BookScene::Later{});
         s.makeBook(standardPages());
-        // The timer starts inside the window's constructor, so less than a
-        // second on this watch is less than a second on the timer's: only
-        // then must the panel still be empty (a busy machine may be slower).
-        QElapsedTimer watch;
-        watch.start();
         s.openWindow(BookScene::Show::Hidden);
         TForm1& form = s.window();
         auto* panel = form.findChild<QLabel*>("StatusPanel3");
-        QCOMPARE(panel->text(), QString());
+        auto* timer = form.findChild<QTimer*>("Timer1");
+        QVERIFY(panel && timer);
         QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-        QTest::qWait(700);
-        if (watch.elapsed() < 1000)
-            QCOMPARE(panel->text(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->text().isEmpty(), 1500);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        // Nothing in the event loop has run yet, so the timer has not ticked.
+        QCOMPARE(panel->text(), QString());
 
         static const char* const months[] = {"Ocak",  "Şubat",   "Mart",   "Nisan",
                                              "Mayıs", "Haziran", "Temmuz", "Ağustos",
                                              "Eylül", "Ekim",    "Kasım",  "Aralık"};
         static const char* const days[] = {"Pazartesi", "Salı",      "Çarşamba", "Perşembe",
                                            "Cuma",      "Cumartesi", "Pazar"};
-        const QDate today = QDate::currentDate();
-        const QString expected = QStringLiteral("%1 %2 %3 - %4     ")
-                                     .arg(today.day())
-                                     .arg(QString::fromUtf8(months[today.month() - 1]))
-                                     .arg(today.year())
-                                     .arg(QString::fromUtf8(days[today.dayOfWeek() - 1]));
-        QCOMPARE(panel->text(), expected);
+        const auto shown = [](QDate day) {
+            return QStringLiteral("%1 %2 %3 - %4     ")
+                .arg(day.day())
+                .arg(QString::fromUtf8(months[day.month() - 1]))
+                .arg(day.year())
+                .arg(QString::fromUtf8(days[day.dayOfWeek() - 1]));
+        };
+        // The tick falls between these two readings of the date; they differ
+        // only when the wait spans midnight, and then either day is right.
+        const QDate before = QDate::currentDate();
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        QVERIFY(ticks.wait(10000));
+        const QDate after = QDate::currentDate();
+        const QStringList expected =
+            before == after ? QStringList{shown(before)} : QStringList{shown(before), shown(after)};
+        QVERIFY2(expected.contains(panel->text()), qPrintable(panel->text()));
     }
 
     void viewToggles_data() {

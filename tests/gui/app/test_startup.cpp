@@ -75,41 +75,45 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     void init() { testsupport::clearDialogs(); }
 
-    void protectionOffAsksNothing() {
-        Workspace ws(bookPassword);
-        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
-        WriteProtectionActive(false);
-        WritePassword(QStringLiteral("Gizli"));
-        User user({});
-        QCOMPARE(runStartup(*platform::Application::instance()), 0);
-        QCOMPARE(user.dialogsSeen, 0);
-        QVERIFY(user.mainWindowSeen);
-        QVERIFY(platform::shownMessages().isEmpty());
+    // The password gate at start: whether it asks, what the user's entries
+    // (a null entry is "İptal") lead to, and that the book is never shown
+    // while it asks.
+    void passwordGate_data() {
+        QTest::addColumn<bool>("protection");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("protection off asks nothing")
+            << false << "Gizli" << QStringList{} << 0 << QStringList{};
+        QTest::newRow("protection on without a password takes an empty entry")
+            << true << QString() << QStringList{""} << 1 << QStringList{};
+        QTest::newRow("a wrong then the right password")
+            << true << "Gizli" << QStringList{"gizli", "Gizli"} << 1
+            << QStringList{"Geçersiz şifre."};
     }
-
-    void protectionOnWithoutPasswordTakesAnEmptyEntry() {
+    void passwordGate() {
+        QFETCH(bool, protection);
+        QFETCH(QString, password);
+        QFETCH(QStringList, entries);
+        QFETCH(int, dialogs);
+        QFETCH(QStringList, messages);
         Workspace ws(bookPassword);
         ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
-        WriteProtectionActive(true);
-        User user({QStringLiteral("")});
+        WriteProtectionActive(protection);
+        if (!password.isNull())
+            WritePassword(password);
+        User user(entries);
         QCOMPARE(runStartup(*platform::Application::instance()), 0);
-        QCOMPARE(user.dialogsSeen, 1);
+        QCOMPARE(user.dialogsSeen, dialogs);
         QVERIFY(!user.bookShownAtGate);
         QVERIFY(user.mainWindowSeen);
-    }
-
-    void wrongThenRightPassword() {
-        Workspace ws(bookPassword);
-        ws.makeBook({{"Giriş", "Başlarken", testsupport::rtfPage("bir")}});
-        WriteProtectionActive(true);
-        WritePassword(QStringLiteral("Gizli"));
-        User user({QStringLiteral("gizli"), QStringLiteral("Gizli")});
-        QCOMPARE(runStartup(*platform::Application::instance()), 0);
-        QVERIFY(!user.bookShownAtGate);
-        QVERIFY(user.mainWindowSeen);
-        QCOMPARE(platform::shownMessages().size(), 1);
-        QCOMPARE(platform::shownMessages().first().text, QStringLiteral("Geçersiz şifre."));
-        QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
+        QStringList shown;
+        for (const platform::ShownMessage& m : platform::shownMessages()) {
+            shown << m.text;
+            QVERIFY(m.type == platform::MsgDlgType::Error);
+        }
+        QCOMPARE(shown, messages);
     }
 
     // The first page cannot be read (the file is damaged where that page

@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTreeView>
 
 #include <grp.h>
@@ -76,10 +77,12 @@ QByteArray fileHash(const QString& file) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// The window's work after showing is over: the upgrade, if any, has ended.
-bool upgradeIdle(TForm1& form) {
-    auto* upgrade = form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade"));
-    return !upgrade || !upgrade->running();
+// Runs the work the window queues for just after it shows (the decision to
+// bring the book up): a call queued after it with no delay runs after it.
+void afterShowWork() {
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    QTRY_VERIFY(ran);
 }
 
 } // namespace
@@ -113,60 +116,47 @@ private Q_SLOTS:
         QCOMPARE(readLayout(ws.bookPath()).rows.size(), 3);
     }
 
-    void bookUpToDateOrOfANewerLayoutIsLeftAlone_data() {
+    // A book already up to date, one of a newer layout, and a read-only one
+    // (read by one connection, or as a big book without the names index is,
+    // by two at once) open with their pages and stay byte for byte the same.
+    void bookLeftUntouched_data() {
         QTest::addColumn<int>("version");
         QTest::addColumn<bool>("index");
-        QTest::newRow("current layout") << data::layout::currentVersion << true;
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<qint64>("splitFrom");
+        const qint64 oneConnection = data::BookTable::splitReadFrom();
+        QTest::newRow("current layout")
+            << data::layout::currentVersion << true << false << oneConnection;
         QTest::newRow("newer layout without our index")
-            << data::layout::currentVersion + 1 << false;
+            << data::layout::currentVersion + 1 << false << false << oneConnection;
+        QTest::newRow("read-only, one connection") << 0 << false << true << oneConnection;
+        QTest::newRow("read-only, two connections") << 0 << false << true << qint64(0);
     }
-    void bookUpToDateOrOfANewerLayoutIsLeftAlone() {
+    void bookLeftUntouched() {
         QFETCH(int, version);
         QFETCH(bool, index);
-        Workspace ws(bookPassword);
-        if (index) {
-            ws.makeBook(standardPages());
-        } else {
-            makeOldBook(ws, version);
-        }
-        QCOMPARE(readLayout(ws.bookPath()).version, version);
-        const QByteArray hash = fileHash(ws.bookPath());
-        {
-            TForm1 form;
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
-            QTest::qWait(300);
-            QVERIFY(!form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade")));
-            QCOMPARE(form.Table1->recordCount(), 3);
-        }
-        QCOMPARE(fileHash(ws.bookPath()), hash);
-    }
-
-    // Read by one connection, or (as a big book without the names index
-    // is) by two at once.
-    void readOnlyBookOpensUntouched_data() {
-        QTest::addColumn<qint64>("splitFrom");
-        QTest::newRow("one connection") << data::BookTable::splitReadFrom();
-        QTest::newRow("two connections") << qint64(0);
-    }
-    void readOnlyBookOpensUntouched() {
+        QFETCH(bool, readOnly);
         QFETCH(qint64, splitFrom);
         const qint64 defaultSplit = data::BookTable::splitReadFrom();
         data::BookTable::setSplitReadFrom(splitFrom);
         const auto restore = qScopeGuard([&] { data::BookTable::setSplitReadFrom(defaultSplit); });
         Workspace ws(bookPassword);
-        makeOldBook(ws);
-        QFile::setPermissions(ws.bookPath(), QFile::ReadOwner | QFile::ReadGroup);
+        if (index)
+            ws.makeBook(standardPages());
+        else
+            makeOldBook(ws, version);
+        QCOMPARE(readLayout(ws.bookPath()).version, version);
+        if (readOnly)
+            QFile::setPermissions(ws.bookPath(), QFile::ReadOwner | QFile::ReadGroup);
         const QByteArray hash = fileHash(ws.bookPath());
         const QDateTime modified = QFileInfo(ws.bookPath()).lastModified();
         {
             TForm1 form;
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            QTest::qWait(300);
-            QVERIFY(upgradeIdle(form));
+            afterShowWork();
             QVERIFY(!form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade")));
-            QVERIFY(!form.Table1->canModify());
+            QCOMPARE(form.Table1->canModify(), !readOnly);
             QCOMPARE(form.Table1->recordCount(), 3);
             QCOMPARE(form.Yazi->toPlainText().trimmed(), QStringLiteral("bir"));
             auto* tree = form.findChild<QTreeView*>(QStringLiteral("TreeView1"));
@@ -191,10 +181,29 @@ private Q_SLOTS:
             db.exec("DROP INDEX SarmalkentAdlar");
             db.exec("PRAGMA user_version = 0");
         }
+        // A reader of its own holds the book, so that the upgrade can do its
+        // work but not commit it: it is surely under way when the window
+        // closes. The reader lets go just before the closing, so the commit
+        // and the closing's cancel race as they would for a person.
+        data::SqliteDb reader;
+        QCOMPARE(reader.open(ws.bookPath()), SQLITE_OK);
+        reader.key(bookPassword.toUtf8());
+        reader.exec("BEGIN");
+        {
+            data::SqliteStatement read(reader, "SELECT count(*) FROM Sarmalkent");
+            QVERIFY(read.step());
+        }
         {
             TForm1 form;
             form.show();
             QTRY_VERIFY(form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade")));
+            auto* upgrade = form.findChild<data::BookUpgrade*>(QStringLiteral("BookUpgrade"));
+            QSignalSpy progress(upgrade, &data::BookUpgrade::progress);
+            QSignalSpy finished(upgrade, &data::BookUpgrade::finished);
+            QVERIFY(progress.wait(20000));
+            QVERIFY(upgrade->running());
+            QCOMPARE(finished.size(), 0);
+            reader.exec("COMMIT");
         }
         // Either all of the upgrade is there or none of it; every page is.
         const Layout after = readLayout(ws.bookPath());

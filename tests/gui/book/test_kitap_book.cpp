@@ -4,6 +4,7 @@
 // not open.
 
 #include "app/kitap.h"
+#include "book/baslik.h"
 #include "book/bookcontroller.h"
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
@@ -15,12 +16,18 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 using testsupport::bookPassword;
 using testsupport::BookScene;
 using testsupport::childTexts;
 using testsupport::editor;
+using testsupport::highlighted;
 using testsupport::node;
 using testsupport::Page;
 using testsupport::panel;
@@ -48,6 +55,38 @@ QStringList allTexts(TForm1& form) {
     return texts;
 }
 
+// Chooses the node with a real click (opening its topic first when shut),
+// and checks that it is then the one highlighted.
+void choose(const BookScene& s, const QString& topic, const QString& subtopic = QString()) {
+    s.clickNode(s.node(topic, subtopic));
+    const QString path = subtopic.isEmpty() ? topic : topic + u'/' + subtopic;
+    QCOMPARE(highlighted(s.window()), path);
+}
+
+// Clicks "Yeni" in the main window and acts in the new topic dialog it opens
+// (the program's own, made here as the start-up makes it); the dialog is
+// then left with "İptal". Returns whether the dialog was seen.
+bool inNewTopicDialog(const BookScene& s, const std::function<void(TFrmBaslik&)>& act) {
+    TFrmBaslik dialog(s.table());
+    FrmBaslik = &dialog;
+    const auto forget = qScopeGuard([] { FrmBaslik = nullptr; });
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &dialog || seen)
+            return;
+        seen = true;
+        act(dialog);
+        if (dialog.isVisible())
+            testsupport::clickButton(dialog, "BtnIptal");
+        if (dialog.isVisible())
+            dialog.reject(); // a failed step: end the modal loop so that it is reported
+    });
+    poll.start(10);
+    testsupport::clickButton(s.window(), "BtnYeni");
+    return seen;
+}
+
 } // namespace
 
 class TestKitapBook : public QObject {
@@ -62,6 +101,7 @@ private Q_SLOTS:
         QCOMPARE(topTexts(form), (QStringList{"Giriş", "Biçim"}));
         QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Başlarken", "Kurulum"}));
         QCOMPARE(tree(form)->currentItem(), node(form, "Giriş", "Başlarken"));
+        QCOMPARE(highlighted(form), QStringLiteral("Giriş/Başlarken"));
         QVERIFY(node(form, "Giriş")->isExpanded());
         QVERIFY(editor(form)->toPlainText().contains("bir"));
         QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 4 konu - Gösterilen  1."));
@@ -71,69 +111,93 @@ private Q_SLOTS:
     }
 
     void choosingATopicShowsNoPage() {
-        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        BookScene s(fixturePages());
         TForm1& form = s.window();
-        tree(form)->setCurrentItem(node(form, "Biçim"));
+        choose(s, "Biçim");
         QVERIFY(!form.DataSource1->enabled());
         QCOMPARE(editor(form)->toPlainText(), QString());
         QVERIFY(editor(form)->QTextEdit::isReadOnly());
         // The table stays where it was; "Düzenle" still works on it.
         QCOMPARE(form.Table1->recNo(), 1);
-        form.UpdateActions();
+        testsupport::idle();
         QVERIFY(form.DataSetEdit1->isEnabled());
 
-        tree(form)->setCurrentItem(node(form, "Biçim", "Kalın"));
+        choose(s, "Biçim", "Kalın");
         QVERIFY(form.DataSource1->enabled());
         QVERIFY(editor(form)->toPlainText().contains("uc"));
         QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 4 konu - Gösterilen  3."));
         QCOMPARE(panel(form, 1), QStringLiteral("3"));
     }
 
+    // Closing while a page is being edited asks "Değişiklikleri kaydetmek
+    // istiyor musunuz?", whether the window is closed or Esc is pressed in
+    // the page. "Evet" stores the page and "Hayır" drops it, and the window
+    // closes; Esc on the question, or its close button, decides nothing: the
+    // window stays open with the page still being edited. Esc is also the
+    // window's close key, so a double Esc must not throw the page away.
     void closingAsksToKeepTypedChanges_data() {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("yes stores") << int(platform::mbYes) << true;
-        QTest::newRow("no discards") << int(platform::mbNo) << false;
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("answer");
+        for (const char* trigger : {"close", "Esc"})
+            for (const char* answer : {"Evet", "Hayır", "Esc", "close button"})
+                QTest::addRow("%s, %s", trigger, answer) << trigger << answer;
     }
     void closingAsksToKeepTypedChanges() {
-        QFETCH(int, answer);
-        QFETCH(bool, kept);
-        Workspace ws(bookPassword);
-        ws.makeBook(fixturePages());
-        {
-            TForm1 form;
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
-            editor(form)->moveCursor(QTextCursor::End);
-            QTest::keyClicks(editor(form), "Yeni satir");
-            QCOMPARE(form.Table1->state(), data::TableState::Edit);
-            platform::setNextAnswer(answer);
-            QVERIFY(form.close());
+        QFETCH(QString, trigger);
+        QFETCH(QString, answer);
+        BookScene s(fixturePages());
+        TForm1& form = s.window();
+        testsupport::typeInPage(form, "Yeni satir");
+        QCOMPARE(form.Table1->state(), data::TableState::Edit);
+        const bool decided = answer == u"Evet" || answer == u"Hayır";
+        const auto closeIt = [&] {
+            if (trigger == u"Esc")
+                QTest::keyClick(editor(form), Qt::Key_Escape);
+            else
+                form.close();
+        };
+        if (decided) {
+            platform::setNextAnswer(answer == u"Evet" ? platform::mbYes : platform::mbNo);
+            closeIt();
             QCOMPARE(platform::shownMessages().size(), 1);
             const platform::ShownMessage& box = platform::shownMessages().first();
             QVERIFY(box.plain);
             QCOMPARE(box.caption, QStringLiteral("Dikkat !"));
             QCOMPARE(box.text, QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
             QCOMPARE(box.buttons, platform::mbYes | platform::mbNo);
+        } else {
+            testsupport::BoxDismisser dismisser(answer == u"Esc");
+            closeIt();
+            QCOMPARE(dismisser.text, QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
         }
-        const QByteArray stored = storedPage(ws, "Başlarken");
-        QCOMPARE(stored.contains("Yeni satir"), kept);
+        QCOMPARE(form.isVisible(), !decided);
+        const QByteArray stored = s.storedPage("Başlarken");
+        QCOMPARE(stored.contains("Yeni satir"), answer == u"Evet");
         QVERIFY(stored.contains("bir"));
+        if (decided) {
+            QCOMPARE(form.Table1->state(), data::TableState::Browse);
+            return;
+        }
+        QCOMPARE(form.Table1->state(), data::TableState::Edit);
+        QVERIFY(editor(form)->toPlainText().contains("Yeni satir"));
+        // Only "Hayır" throws the page away.
+        platform::setNextAnswer(platform::mbNo);
+        QVERIFY(form.close());
+        QVERIFY(!s.storedPage("Başlarken").contains("Yeni satir"));
     }
 
     void closingWhileBrowsingAsksNothing() {
-        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        BookScene s(fixturePages());
         TForm1& form = s.window();
-        form.show();
         QVERIFY(form.close());
         QVERIFY(platform::shownMessages().isEmpty());
     }
 
     void deleteAsksWithTheNameQuoted() {
-        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        BookScene s(fixturePages());
         TForm1& form = s.window();
-        form.show();
-        tree(form)->setCurrentItem(node(form, "Biçim", "Kitap'ın"));
+        choose(s, "Biçim", "Kitap'ın");
+        QVERIFY(editor(form)->toPlainText().contains("dort"));
 
         platform::setNextAnswer(platform::mbNo);
         testsupport::clickButton(form, "BtnSil");
@@ -142,15 +206,17 @@ private Q_SLOTS:
         QVERIFY(platform::shownMessages().last().type == platform::MsgDlgType::Warning);
         QCOMPARE(platform::shownMessages().last().buttons, platform::mbYes | platform::mbNo);
         QCOMPARE(form.Table1->recordCount(), 4);
+        QCOMPARE(highlighted(form), QStringLiteral("Biçim/Kitap'ın"));
 
         platform::setNextAnswer(platform::mbYes);
         testsupport::clickButton(form, "BtnSil");
         QCOMPARE(form.Table1->recordCount(), 3);
         QCOMPARE(childTexts(node(form, "Biçim")), QStringList{"Kalın"});
         QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 3 konu - Gösterilen  3."));
+        QCOMPARE(s.storedPage("Kitap'ın"), QByteArray("<missing>"));
 
         // Deleting a topic's last subtopic removes the topic too.
-        tree(form)->setCurrentItem(node(form, "Biçim", "Kalın"));
+        choose(s, "Biçim", "Kalın");
         platform::setNextAnswer(platform::mbYes);
         testsupport::clickButton(form, "BtnSil");
         QCOMPARE(topTexts(form), QStringList{"Giriş"});
@@ -169,12 +235,10 @@ private Q_SLOTS:
         QFETCH(bool, afterDeletingAnOnlyPage);
         QList<Page> pages = fixturePages();
         pages.insert(2, {"Tek", "Yalnız", testsupport::rtfPage("bes")});
-        BookScene s(pages, BookScene::Show::Hidden);
+        BookScene s(pages);
         TForm1& form = s.window();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
         if (afterDeletingAnOnlyPage) {
-            tree(form)->setCurrentItem(node(form, "Tek", "Yalnız"));
+            choose(s, "Tek", "Yalnız");
             platform::setNextAnswer(platform::mbYes);
             testsupport::clickButton(form, "BtnSil");
             QCOMPARE(form.Table1->recordCount(), 4);
@@ -182,11 +246,10 @@ private Q_SLOTS:
             // The tree then has a topic highlighted and nothing in the editor.
             QVERIFY(tree(form)->currentItem());
             QVERIFY(!tree(form)->currentItem()->parent());
+            QCOMPARE(highlighted(form), testsupport::pathOf(tree(form)->currentItem()));
         } else {
-            QTreeWidgetItem* topic = node(form, "Biçim");
-            QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {},
-                              tree(form)->visualItemRect(topic).center());
-            QCOMPARE(tree(form)->currentItem(), topic);
+            choose(s, "Biçim");
+            QCOMPARE(tree(form)->currentItem(), node(form, "Biçim"));
         }
         QCOMPARE(editor(form)->toPlainText(), QString());
         const int records = form.Table1->recordCount();
@@ -237,30 +300,41 @@ private Q_SLOTS:
         QList<Page> pages = fixturePages();
         if (topic == "Tek")
             pages.insert(2, {"Tek", "Yalnız", testsupport::rtfPage("bes")});
-        Workspace ws(bookPassword);
-        ws.makeBook(pages);
-        {
-            TForm1 form;
-            form.show();
-            tree(form)->setCurrentItem(node(form, topic, subtopic));
-            QTest::keyClicks(editor(form), "Ek ");
-            if (!newSubtopic.isEmpty())
-                form.Table1->setFieldValue("Altkonu", newSubtopic);
-            form.UpdateActions();
-            QVERIFY(form.DataSetPost1->isEnabled());
+        BookScene s(pages);
+        TForm1& form = s.window();
+        choose(s, topic, subtopic);
+        testsupport::typeInPage(form, "Ek ");
+        testsupport::idle();
+        QVERIFY(form.DataSetPost1->isEnabled());
+        if (newSubtopic.isEmpty()) {
             testsupport::clickButton(form, "BtnKaydet");
-            QCOMPARE(form.Table1->state(), data::TableState::Browse);
-            QCOMPARE(allTexts(form), expected);
-            const QString shown = newSubtopic.isEmpty() ? subtopic : newSubtopic;
-            QCOMPARE(tree(form)->currentItem(), node(form, topic, shown));
-            QVERIFY(storedPage(ws, shown).contains("Ek "));
-            form.UpdateActions();
-            QVERIFY(!form.DataSetPost1->isEnabled());
+        } else {
+            // "Yeni" stores the typed page first; the dialog's subtopic box
+            // then renames it, and the dialog's "Kaydet" stores the name.
+            QVERIFY(inNewTopicDialog(s, [&](TFrmBaslik& dialog) {
+                auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("DBEdit2"));
+                QVERIFY(box);
+                QCOMPARE(box->text(), subtopic);
+                box->selectAll();
+                QTest::keyClick(box, Qt::Key_Backspace);
+                testsupport::typeText(box, newSubtopic);
+                testsupport::idle();
+                testsupport::clickButton(dialog, "BtnKaydet");
+            }));
         }
+        QCOMPARE(form.Table1->state(), data::TableState::Browse);
+        QCOMPARE(allTexts(form), expected);
+        const QString shown = newSubtopic.isEmpty() ? subtopic : newSubtopic;
+        QCOMPARE(tree(form)->currentItem(), node(form, topic, shown));
+        QCOMPARE(highlighted(form), topic + u'/' + shown);
+        QVERIFY(s.storedPage(shown).contains("Ek "));
+        testsupport::idle();
+        QVERIFY(!form.DataSetPost1->isEnabled());
         // The next start shows a page that kept its names where the session
         // left it.
         if (!newSubtopic.isEmpty())
             return;
+        s.form.reset();
         TForm1 again;
         QCOMPARE(allTexts(again), expected);
     }
@@ -268,11 +342,11 @@ private Q_SLOTS:
     // Pages that another tool stored as TEXT in the Windows code page (not
     // UTF-8) are shown with their letters, and can be stored and deleted.
     void pagesStoredAsCodePageText() {
-        Workspace ws(bookPassword);
-        ws.makeBook(fixturePages());
+        BookScene s(BookScene::Later{});
+        s.makeBook(fixturePages());
         {
             data::SqliteDb db;
-            QCOMPARE(db.open(ws.bookPath()), 0);
+            QCOMPARE(db.open(s.ws.bookPath()), 0);
             db.key(bookPassword.toUtf8());
             data::SqliteStatement set(
                 db, "UPDATE Sarmalkent SET Aciklama = CAST(? AS TEXT) WHERE rowid IN (1, 2)");
@@ -280,35 +354,33 @@ private Q_SLOTS:
                                    "Arial;}}\\f0 Ka\xFE\xFDk \x80\\par\n}"));
             set.step();
         }
-        TForm1 form;
-        form.show();
+        s.openWindow();
+        TForm1& form = s.window();
         QCOMPARE(editor(form)->toPlainText().trimmed(), QStringLiteral("Kaşık €"));
-        QTest::keyClicks(editor(form), "Ek ");
-        form.UpdateActions();
+        testsupport::typeInPage(form, "Ek ");
+        testsupport::idle();
         testsupport::clickButton(form, "BtnKaydet");
         QCOMPARE(form.Table1->state(), data::TableState::Browse);
-        QVERIFY(storedPage(ws, "Başlarken").contains("Ek "));
+        QVERIFY(s.storedPage("Başlarken").contains("Ek "));
 
-        tree(form)->setCurrentItem(node(form, "Giriş", "Kurulum"));
+        choose(s, "Giriş", "Kurulum");
         QCOMPARE(editor(form)->toPlainText().trimmed(), QStringLiteral("Kaşık €"));
         platform::setNextAnswer(platform::mbYes);
         testsupport::clickButton(form, "BtnSil");
-        QCOMPARE(storedPage(ws, "Kurulum"), QByteArray("<missing>"));
+        QCOMPARE(s.storedPage("Kurulum"), QByteArray("<missing>"));
         QCOMPARE(form.Table1->recordCount(), 3);
         // Only the delete question was asked; no error.
         QCOMPARE(platform::shownMessages().size(), 1);
     }
 
     void choosingAnotherPageStoresTheEditedOne() {
-        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        BookScene s(fixturePages());
         TForm1& form = s.window();
-        form.show();
-        QTest::keyClicks(editor(form), "Once ");
-        QTreeWidgetItem* chosen = node(form, "Biçim", "Kalın");
-        tree(form)->setCurrentItem(chosen);
+        testsupport::typeInPage(form, "Once ");
+        choose(s, "Biçim", "Kalın");
         // The edited page is stored, and the chosen node is selected and shown.
         QVERIFY(s.storedPage("Başlarken").contains("Once "));
-        QCOMPARE(tree(form)->currentItem(), chosen);
+        QCOMPARE(tree(form)->currentItem(), node(form, "Biçim", "Kalın"));
         QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Kalın"));
         QVERIFY(editor(form)->toPlainText().contains("uc"));
         QCOMPARE(childTexts(node(form, "Giriş")), (QStringList{"Başlarken", "Kurulum"}));
@@ -316,11 +388,10 @@ private Q_SLOTS:
     }
 
     void typedTextSurvivesChoosingATopic() {
-        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        BookScene s(fixturePages());
         TForm1& form = s.window();
-        form.show();
-        QTest::keyClicks(editor(form), "Sakla ");
-        tree(form)->setCurrentItem(node(form, "Biçim"));
+        testsupport::typeInPage(form, "Sakla ");
+        choose(s, "Biçim");
         QCOMPARE(form.Table1->state(), data::TableState::Edit);
         platform::setNextAnswer(platform::mbYes);
         QVERIFY(form.close());
@@ -359,12 +430,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(editor(form)->toPlainText().contains("bir"));
         QVERIFY(platform::shownMessages().isEmpty());
-        QTreeWidgetItem* damaged = node(form, "Ek", "Büyük");
-        QVERIFY(damaged);
-        damaged->parent()->setExpanded(true);
-        tree(form)->scrollToItem(damaged);
-        QTest::mouseClick(tree(form)->viewport(), Qt::LeftButton, {},
-                          tree(form)->visualItemRect(damaged).center());
+        testsupport::clickNode(form, node(form, "Ek", "Büyük"));
+        QCOMPARE(highlighted(form), QStringLiteral("Ek/Büyük"));
         QCOMPARE(platform::shownMessages().size(), 1);
         QVERIFY2(platform::shownMessages().last().text.contains("Kitap dosyası bozuk"),
                  qPrintable(platform::shownMessages().last().text));
@@ -375,10 +442,11 @@ private Q_SLOTS:
         QTest::keyClicks(editor(form), "Yeni");
         QCOMPARE(editor(form)->toPlainText(), QString());
         QCOMPARE(form.Table1->state(), data::TableState::Browse);
-        form.UpdateActions();
+        testsupport::idle();
         QVERIFY(!form.DataSetPost1->isEnabled());
 
-        tree(form)->setCurrentItem(node(form, "Biçim", "Kalın"));
+        testsupport::clickNode(form, node(form, "Biçim", "Kalın"));
+        QCOMPARE(highlighted(form), QStringLiteral("Biçim/Kalın"));
         QVERIFY(editor(form)->toPlainText().contains("uc"));
         QVERIFY(!editor(form)->QTextEdit::isReadOnly());
         QVERIFY(form.close());
@@ -386,14 +454,19 @@ private Q_SLOTS:
         QCOMPARE(file.readAll() == before, true);
     }
 
+    // A new record started in the new topic dialog shows as -1 until it is
+    // stored or given up.
     void insertingShowsMinusOne() {
-        BookScene s(fixturePages(), BookScene::Show::Hidden);
+        BookScene s(fixturePages());
         TForm1& form = s.window();
-        form.Table1->insert();
-        QCOMPARE(panel(form, 1), QStringLiteral("-1"));
-        QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 4 konu - Gösterilen  -1."));
-        form.Table1->cancel();
+        QStringList during;
+        QVERIFY(inNewTopicDialog(s, [&](TFrmBaslik& dialog) {
+            testsupport::clickButton(dialog, "BtnYeni1");
+            during << panel(form, 1) << panel(form, 0);
+        }));
+        QCOMPARE(during, (QStringList{"-1", "  Toplam 4 konu - Gösterilen  -1."}));
         QCOMPARE(panel(form, 1), QStringLiteral("1"));
+        QCOMPARE(form.Table1->recordCount(), 4);
     }
 
     void emptyBookLeavesTheCounterEmpty() {
@@ -403,8 +476,13 @@ private Q_SLOTS:
         QCOMPARE(panel(form, 0), QString());
         // No page: nothing to edit until "Yeni" makes one.
         QVERIFY(!form.DataSource1->enabled());
-        form.Table1->insert();
-        QCOMPARE(panel(form, 0), QStringLiteral("  Toplam 0 konu - Gösterilen  -1."));
+        s.showWindow();
+        QString during;
+        QVERIFY(inNewTopicDialog(s, [&](TFrmBaslik& dialog) {
+            testsupport::clickButton(dialog, "BtnYeni1");
+            during = panel(form, 0);
+        }));
+        QCOMPARE(during, QStringLiteral("  Toplam 0 konu - Gösterilen  -1."));
     }
 
     void bookThatDoesNotOpen_data() {
@@ -437,7 +515,7 @@ private Q_SLOTS:
         QVERIFY2(box.text.contains("Data.mdb"), qPrintable(box.text));
         QCOMPARE(tree(form)->topLevelItemCount(), 0);
         QVERIFY(!form.Table1->active());
-        form.UpdateActions();
+        testsupport::idle();
         QVERIFY(!form.DataSetEdit1->isEnabled());
         QVERIFY(!form.DataSetPost1->isEnabled());
         QVERIFY(form.close());

@@ -24,6 +24,7 @@ using testsupport::bookPassword;
 using testsupport::clickArrow;
 using testsupport::clickNode;
 using testsupport::editor;
+using testsupport::highlighted;
 using testsupport::node;
 using testsupport::Page;
 using testsupport::panel;
@@ -42,13 +43,6 @@ QList<Page> fixturePages() {
             {"Giriş", "Ana Pencere", testsupport::rtfPage("uc")},
             {"Biçim", "Kalın", testsupport::rtfPage("dort")},
             {"Tek", "Yalnız", testsupport::rtfPage("bes")}};
-}
-
-QString highlighted(TForm1& form) {
-    const QList<QTreeWidgetItem*> items = tree(form)->selectedItems();
-    if (items.size() != 1)
-        return QStringLiteral("<%1 highlighted>").arg(items.size());
-    return pathOf(items.first());
 }
 
 void key(TForm1& form, Qt::Key k) {
@@ -70,34 +64,6 @@ void checkConsistent(TForm1& form, const QString& step) {
         QCOMPARE(panel(form, 1), QString::number(form.Table1->recNo()));
     }
 }
-
-// Dismisses the next message box with a real Esc key press, or with its
-// close button, once it is shown; records its text.
-class BoxDismisser : public QObject {
-public:
-    explicit BoxDismisser(bool withEsc) : m_withEsc(withEsc) {
-        platform::setUnattended(false);
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start(10);
-    }
-    ~BoxDismisser() override { platform::setUnattended(true); }
-    QString text;
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        m_timer.stop();
-        text = box->text();
-        if (m_withEsc)
-            QTest::keyClick(box, Qt::Key_Escape);
-        else
-            box->close();
-    }
-    bool m_withEsc;
-    QTimer m_timer;
-};
 
 // Renames a node in place as a person does: selects it, F2, types the new
 // caption over the old one, Enter. Enter commits from the event loop, and the
@@ -139,54 +105,50 @@ class TestTreeUserPath : public QObject {
 private Q_SLOTS:
     void init() { testsupport::clearDialogs(); }
 
-    // Type in a page, click its topic, click the same page again: the page
-    // is stored, and its node (deleted and made again by the tree update)
-    // is the one selected.
-    void clickingTheEditedPageAgainAfterItsTopic() {
-        Shown s(fixturePages());
-        TForm1& form = *s.form;
-        testsupport::typeInPage(form, "Yazdim ");
-        clickNode(form, node(form, "Giriş"));
-        QVERIFY(!form.DataSource1->enabled());
-        clickNode(form, node(form, "Giriş", "Hoş Geldiniz"));
-        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Hoş Geldiniz"));
-        QCOMPARE(highlighted(form), QStringLiteral("Giriş/Hoş Geldiniz"));
-        QCOMPARE(form.Table1->fieldText("Altkonu"), QStringLiteral("Hoş Geldiniz"));
-        QVERIFY(form.DataSource1->enabled());
-        QVERIFY(editor(form)->toPlainText().contains("Yazdim "));
-        QCOMPARE(form.Table1->state(), data::TableState::Browse);
-        QVERIFY(s.storedPage("Hoş Geldiniz").contains("Yazdim "));
-        QVERIFY(platform::shownMessages().isEmpty());
-    }
-
-    // The same by keyboard: Down from the topic reaches the edited page. A
-    // topic's only page, once stored, keeps its topic node in its place.
-    void downFromTheTopicToTheEditedPage_data() {
+    // Type in a page, click its topic, then come back to the page with a
+    // click or with Down: the page is stored, and its node (deleted and made
+    // again by the tree update) is the one selected. A topic's only page,
+    // once stored, keeps its topic node in its place.
+    void editClickTheTopicComeBack_data() {
         QTest::addColumn<QString>("topic");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("text");
-        QTest::newRow("the page shown at start") << "Giriş"
-                                                 << "Hoş Geldiniz"
-                                                 << "Tuslar ";
-        QTest::newRow("a topic's only page") << "Tek"
-                                             << "Yalnız"
-                                             << "Tek sayfa ";
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("click the page shown at start") << "Giriş"
+                                                       << "Hoş Geldiniz"
+                                                       << "Yazdim " << false;
+        QTest::newRow("Down to the page shown at start") << "Giriş"
+                                                         << "Hoş Geldiniz"
+                                                         << "Tuslar " << true;
+        QTest::newRow("Down to a topic's only page") << "Tek"
+                                                     << "Yalnız"
+                                                     << "Tek sayfa " << true;
     }
-    void downFromTheTopicToTheEditedPage() {
+    void editClickTheTopicComeBack() {
         QFETCH(QString, topic);
         QFETCH(QString, page);
         QFETCH(QString, text);
+        QFETCH(bool, byKey);
         Shown s(fixturePages());
         TForm1& form = *s.form;
         chooseNode(form, node(form, topic, page));
         testsupport::typeInPage(form, text);
         clickNode(form, node(form, topic));
-        key(form, Qt::Key_Down);
+        QCOMPARE(highlighted(form), topic);
+        QVERIFY(!form.DataSource1->enabled());
+        if (byKey)
+            key(form, Qt::Key_Down);
+        else
+            clickNode(form, node(form, topic, page));
         const QString path = topic + u'/' + page;
         QCOMPARE(pathOf(tree(form)->currentItem()), path);
         QCOMPARE(highlighted(form), path);
         QCOMPARE(form.Table1->fieldText("Altkonu"), page);
+        QVERIFY(form.DataSource1->enabled());
+        QVERIFY(editor(form)->toPlainText().contains(text));
+        QCOMPARE(form.Table1->state(), data::TableState::Browse);
         QVERIFY(s.storedPage(page).contains(text.toLatin1()));
+        QVERIFY(platform::shownMessages().isEmpty());
     }
 
     // Collapse the topic of the edited page with its arrow, then Down, Up,
@@ -200,13 +162,13 @@ private Q_SLOTS:
         tree(form)->setFocus();
         for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
             key(form, k);
-        QTreeWidgetItem* current = tree(form)->currentItem();
-        QVERIFY(current);
-        QCOMPARE(highlighted(form), pathOf(current));
-        const QVariant data = current->data(0, Qt::UserRole);
-        QCOMPARE(form.DataSource1->enabled(), data.isValid());
-        if (data.isValid())
-            QCOMPARE(form.Table1->bookmark(), data.toLongLong());
+        // Collapsing moved the current node up to the topic: Down reaches
+        // the next topic, Up comes back, Right opens the topic again and
+        // Down reaches its first page, the edited one.
+        QCOMPARE(pathOf(tree(form)->currentItem()), QStringLiteral("Giriş/Hoş Geldiniz"));
+        checkConsistent(form, "after the arrow keys");
+        QVERIFY(node(form, "Giriş")->isExpanded());
+        QVERIFY(editor(form)->toPlainText().contains("Kapali "));
         QVERIFY(s.storedPage("Hoş Geldiniz").contains("Kapali "));
     }
 
@@ -293,39 +255,6 @@ private Q_SLOTS:
         QVERIFY(form.DataSource1->enabled());
     }
 
-    // Esc, or the close button of the question "Değişiklikleri kaydetmek
-    // istiyor musunuz?", cancels the closing: the window stays open with the
-    // page still being edited. Esc is also the window's close key, so a
-    // double Esc must not throw the page away.
-    void escOnTheCloseQuestionKeepsEditing_data() {
-        QTest::addColumn<bool>("withEsc");
-        QTest::newRow("Esc twice") << true;
-        QTest::newRow("close button") << false;
-    }
-    void escOnTheCloseQuestionKeepsEditing() {
-        QFETCH(bool, withEsc);
-        Shown s(fixturePages());
-        TForm1& form = *s.form;
-        testsupport::typeInPage(form, "Kalsin ");
-        {
-            BoxDismisser dismisser(withEsc);
-            if (withEsc)
-                QTest::keyClick(editor(form), Qt::Key_Escape);
-            else
-                form.close();
-            QCOMPARE(dismisser.text, QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
-        }
-        QVERIFY(form.isVisible());
-        QCOMPARE(form.Table1->state(), data::TableState::Edit);
-        QVERIFY(editor(form)->toPlainText().contains("Kalsin "));
-        QVERIFY(!s.storedPage("Hoş Geldiniz").contains("Kalsin "));
-
-        // Only "Hayır" throws the page away.
-        platform::setNextAnswer(platform::mbNo);
-        QVERIFY(form.close());
-        QVERIFY(!s.storedPage("Hoş Geldiniz").contains("Kalsin "));
-    }
-
     // A whole walk by mouse and keyboard while editing; after every step the
     // window is consistent, and at the end every typed text is stored.
     void walkWhileEditing() {
@@ -342,34 +271,48 @@ private Q_SLOTS:
             typed[current->text(0)] << text.trimmed();
         };
         const QScrollBar* bar = tree(form)->verticalScrollBar();
-        const auto step = [&](const QString& name, const std::function<void()>& action) {
+        // Each step with the node it must leave current and highlighted.
+        const auto step = [&](const QString& name, const QString& expected,
+                              const std::function<void()>& action) {
             const int scroll = bar->value();
             action();
             checkConsistent(form, name);
+            QVERIFY2(pathOf(tree(form)->currentItem()) == expected,
+                     qPrintable(name + ": " + pathOf(tree(form)->currentItem())));
             QVERIFY2(qAbs(bar->value() - scroll) <= 1, qPrintable(name));
         };
 
-        step("click a page", [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
+        const QString first = QStringLiteral("Giriş/Hoş Geldiniz");
+        step("click a page", first, [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
         typeHere();
-        step("click its topic", [&] { clickNode(form, node(form, "Giriş")); });
-        step("click the page again", [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
+        step("click its topic", "Giriş", [&] { clickNode(form, node(form, "Giriş")); });
+        step("click the page again", first,
+             [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
         typeHere();
-        step("click the topic again", [&] { clickNode(form, node(form, "Giriş")); });
-        step("Down from the topic", [&] { key(form, Qt::Key_Down); });
+        step("click the topic again", "Giriş", [&] { clickNode(form, node(form, "Giriş")); });
+        step("Down from the topic", first, [&] { key(form, Qt::Key_Down); });
         typeHere();
-        step("click another page", [&] { clickNode(form, node(form, "Biçim", "Kalın")); });
+        step("click another page", "Biçim/Kalın",
+             [&] { clickNode(form, node(form, "Biçim", "Kalın")); });
         typeHere();
-        for (Qt::Key k : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
-            step(QStringLiteral("arrow key %1").arg(int(k)), [&] { key(form, k); });
+        const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_Up, "Biçim"},
+                                                        {Qt::Key_Up, "Giriş/Ana Pencere"},
+                                                        {Qt::Key_Down, "Biçim"},
+                                                        {Qt::Key_Down, "Biçim/Kalın"},
+                                                        {Qt::Key_Down, "Tek"}};
+        for (const auto& [k, expected] : keys) {
+            step(QStringLiteral("arrow key %1").arg(int(k)), QString::fromUtf8(expected),
+                 [&] { key(form, k); });
             typeHere();
             tree(form)->setFocus();
         }
-        step("collapse", [&] { clickArrow(form, node(form, "Giriş")); });
-        step("expand", [&] { clickArrow(form, node(form, "Giriş")); });
-        step("click the first page", [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
+        step("collapse", "Tek", [&] { clickArrow(form, node(form, "Giriş")); });
+        step("expand", "Tek", [&] { clickArrow(form, node(form, "Giriş")); });
+        step("click the first page", first,
+             [&] { clickNode(form, node(form, "Giriş", "Hoş Geldiniz")); });
         typeHere();
         {
-            BoxDismisser dismisser(true);
+            testsupport::BoxDismisser dismisser(true);
             QTest::keyClick(editor(form), Qt::Key_Escape);
         }
         QVERIFY(form.isVisible());
@@ -380,8 +323,11 @@ private Q_SLOTS:
             for (const QString& text : it.value())
                 QVERIFY2(s.storedPage(it.key()).contains(text.toLatin1()),
                          qPrintable(it.key() + ": " + text));
-        QVERIFY(mark >= 6);
-        QVERIFY(platform::shownMessages().isEmpty() || platform::shownMessages().last().plain);
+        QCOMPARE(mark, 7);
+        // No error on the way: the only message is the closing's question.
+        QVERIFY(!platform::shownMessages().isEmpty());
+        for (const platform::ShownMessage& m : platform::shownMessages())
+            QCOMPARE(m.text, QStringLiteral("Değişiklikleri kaydetmek istiyor musunuz?"));
     }
 
     // A caption edited in place is stored, through the checks of the new

@@ -36,11 +36,14 @@ QList<Page> fixturePages() {
             {"Giriş", "Kurulum", testsupport::rtfPage("ikinci sayfa")}};
 }
 
-// Opens the menu and clicks the item, as a user does.
-void clickMenuItem(TForm1& form, const char* menuName, const char* itemName) {
+// Triggers the menu's item, as choosing it does, once it is found in that
+// menu and enabled after the idle work.
+void triggerMenuItem(TForm1& form, const char* menuName, const char* itemName) {
     auto* menu = form.findChild<QMenu*>(QLatin1String(menuName));
     auto* item = form.findChild<QAction*>(QLatin1String(itemName));
-    QVERIFY2(menu && item && item->isEnabled(), itemName);
+    QVERIFY2(menu && item && menu->actions().contains(item), itemName);
+    testsupport::idle();
+    QVERIFY2(item->isEnabled(), itemName);
     item->trigger();
 }
 
@@ -109,28 +112,52 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("önceki pano"));
     }
 
-    void textDialogOffersTheThreeFilters() {
+    // Each file dialog offers its filters, the first one chosen, and being
+    // cancelled changes nothing: not the page, not its state, not the
+    // clipboard.
+    void fileDialogFiltersAndCancel_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("text") << "MetinEkle1"
+                              << QStringList{"Text - Word Dosyalar (*.txt,*.rtf)",
+                                             "Text Dosyaları (*.txt)", "Word Dosyası (*.rtf)"};
+        QTest::newRow("picture") << "Resim1" << QStringList{"Bit Eşlem Resimleri (*.bmp)",
+                                                            "Tümü (*.emf;*.wmf)",
+                                                            "Gelişmiş Meta Dosyaları (*.emf)",
+                                                            "Meta Dosyaları (*.wmf)",
+                                                            "Tümü (*.jpg;*.jpeg)",
+                                                            "JPEG Resim Dosyası (*.jpg)",
+                                                            "JPEG Resim Dosyası (*.jpeg)",
+                                                            "CompuServe GIF Resmi (*.gif)"};
+    }
+    void fileDialogFiltersAndCancel() {
+        QFETCH(QString, item);
+        QFETCH(QStringList, filters);
         Scene s;
+        const QString before = s.form->Yazi->toHtml();
         platform::setNextFileName(QString());
-        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
-        QCOMPARE(platform::lastFileDialogFilters(),
-                 (QStringList{"Text - Word Dosyalar (*.txt,*.rtf)", "Text Dosyaları (*.txt)",
-                              "Word Dosyası (*.rtf)"}));
-        QCOMPARE(platform::lastFileDialogSelectedFilter(),
-                 QStringLiteral("Text - Word Dosyalar (*.txt,*.rtf)"));
-        // The files listed are those of the entry's patterns.
-        auto* dialog = s.form->findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
-        QVERIFY(dialog);
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        QVERIFY(model);
-        QCOMPARE(model->nameFilters(), (QStringList{"*.txt", "*.rtf"}));
-        dialog->selectNameFilter(QStringLiteral("Text Dosyaları (*.txt)"));
-        QMetaObject::invokeMethod(dialog, "filterSelected",
-                                  Q_ARG(QString, "Text Dosyaları (*.txt)"));
-        QCOMPARE(model->nameFilters(), QStringList{"*.txt"});
+        triggerMenuItem(*s.form, "Ekle1", item.toLatin1().constData());
+        QCOMPARE(platform::lastFileDialogFilters(), filters);
+        QCOMPARE(platform::lastFileDialogSelectedFilter(), filters.first());
+        if (item == u"MetinEkle1") {
+            // The files listed are those of the entry's patterns.
+            auto* dialog = s.form->findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
+            QVERIFY(dialog);
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(model);
+            QCOMPARE(model->nameFilters(), (QStringList{"*.txt", "*.rtf"}));
+            dialog->selectNameFilter(QStringLiteral("Text Dosyaları (*.txt)"));
+            QMetaObject::invokeMethod(dialog, "filterSelected",
+                                      Q_ARG(QString, "Text Dosyaları (*.txt)"));
+            QCOMPARE(model->nameFilters(), QStringList{"*.txt"});
+        } else {
+            QVERIFY(s.form->findChild<QWidget*>(QStringLiteral("PicturePreview")));
+        }
         // Cancelling changes nothing.
+        QCOMPARE(s.form->Yazi->toHtml(), before);
         QVERIFY(s.form->Yazi->toPlainText().startsWith("eski kalın metin"));
         QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
         QVERIFY(platform::shownMessages().isEmpty());
     }
 
@@ -158,7 +185,7 @@ private Q_SLOTS:
         writeFile(s.path(name), bytes);
         s.form->Yazi->moveCursor(QTextCursor::End);
         platform::setNextFileName(s.path(name));
-        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        triggerMenuItem(*s.form, "Ekle1", "MetinEkle1");
         QVERIFY(platform::shownMessages().isEmpty());
         const QString expected = name.startsWith('e')
                                      ? QStringLiteral("{\\rtf1 x}")
@@ -177,7 +204,7 @@ private Q_SLOTS:
         Scene s;
         writeFile(s.path("k.rtf"), "{\\rtf1\\ansi\\ansicpg1254 d\\'fcz {\\b kal\\'fdn}\\par}");
         platform::setNextFileName(s.path("k.rtf"));
-        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        triggerMenuItem(*s.form, "Ekle1", "MetinEkle1");
         QCOMPARE(rtf::plainText(s.form->Yazi->document()).trimmed(), QStringLiteral("düz kalın"));
         QTextCursor c(s.form->Yazi->document());
         c.setPosition(6);
@@ -189,7 +216,7 @@ private Q_SLOTS:
         Scene s;
         writeFile(s.path("yeni.txt"), "dosyadan gelen");
         platform::setNextFileName(s.path("yeni.txt"));
-        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        triggerMenuItem(*s.form, "Ekle1", "MetinEkle1");
         s.clickNode(s.node("Giriş", "Kurulum"));
         QTextDocument stored;
         rtf::read(s.storedPage("Başlarken"), &stored);
@@ -220,7 +247,7 @@ private Q_SLOTS:
         const QString before = s.form->Yazi->toHtml();
         writeFile(s.path(name), bytes);
         platform::setNextFileName(s.path(name));
-        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        triggerMenuItem(*s.form, "Ekle1", "MetinEkle1");
         QCOMPARE(rtf::plainText(s.form->Yazi->document()), shown);
         QVERIFY(geri->isEnabled());
         QVERIFY(btnGeri->isEnabled());
@@ -260,7 +287,7 @@ private Q_SLOTS:
         all.mergeBlockFormat(right);
         writeFile(s.path("o.rtf"), "{\\rtf1\\ansi \\qc ortada\\par}");
         platform::setNextFileName(s.path("o.rtf"));
-        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        triggerMenuItem(*s.form, "Ekle1", "MetinEkle1");
         const QTextBlock first = editor->document()->begin();
         QCOMPARE(first.text(), QStringLiteral("ortada"));
         QCOMPARE(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -280,28 +307,13 @@ private Q_SLOTS:
         QDir(s.ws.path(QString())).mkdir("klasor.rtf");
         const QString before = s.form->Yazi->toHtml();
         platform::setNextFileName(s.path(name));
-        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        triggerMenuItem(*s.form, "Ekle1", "MetinEkle1");
         QCOMPARE(platform::shownMessages().size(), 1);
         QCOMPARE(platform::shownMessages().first().text,
                  QStringLiteral("Geçersiz format seçtiniz."));
         QVERIFY(platform::shownMessages().first().type == platform::MsgDlgType::Error);
         QCOMPARE(s.form->Yazi->toHtml(), before);
         QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
-    }
-
-    void pictureDialogOffersTheEightFilters() {
-        Scene s;
-        platform::setNextFileName(QString());
-        clickMenuItem(*s.form, "Ekle1", "Resim1");
-        QCOMPARE(platform::lastFileDialogFilters(),
-                 (QStringList{"Bit Eşlem Resimleri (*.bmp)", "Tümü (*.emf;*.wmf)",
-                              "Gelişmiş Meta Dosyaları (*.emf)", "Meta Dosyaları (*.wmf)",
-                              "Tümü (*.jpg;*.jpeg)", "JPEG Resim Dosyası (*.jpg)",
-                              "JPEG Resim Dosyası (*.jpeg)", "CompuServe GIF Resmi (*.gif)"}));
-        QCOMPARE(platform::lastFileDialogSelectedFilter(),
-                 QStringLiteral("Bit Eşlem Resimleri (*.bmp)"));
-        QVERIFY(s.form->findChild<QWidget*>(QStringLiteral("PicturePreview")));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
     }
 
     void picturesAreInsertedAtTheCaretWithTheirBytes_data() {
@@ -327,7 +339,7 @@ private Q_SLOTS:
         caret.setPosition(5); // after "eski "
         s.form->Yazi->setTextCursor(caret);
         platform::setNextFileName(s.path(name));
-        clickMenuItem(*s.form, "Ekle1", "Resim1");
+        triggerMenuItem(*s.form, "Ekle1", "Resim1");
         QVERIFY2(platform::shownMessages().isEmpty(),
                  qPrintable(platform::shownMessages().value(0).text));
         const QList<QTextImageFormat> found = pictures(s.form->Yazi->document());
@@ -347,8 +359,9 @@ private Q_SLOTS:
         if (name.endsWith(".gif"))
             QCOMPARE(clip->data("image/gif"), bytes);
         // Stored and read back through the book: the same bytes.
-        s.form->UpdateActions();
-        s.form->DataSetPost1->trigger();
+        testsupport::idle();
+        QVERIFY(s.form->DataSetPost1->isEnabled());
+        testsupport::clickButton(*s.form, "BtnKaydet");
         QTextDocument back;
         rtf::read(s.storedPage("Başlarken"), &back);
         const QList<QTextImageFormat> reread = pictures(&back);
@@ -393,7 +406,7 @@ private Q_SLOTS:
             writeFile(s.path(name), bytes);
         const QString before = s.form->Yazi->toHtml();
         platform::setNextFileName(s.path(name));
-        clickMenuItem(*s.form, "Ekle1", "Resim1");
+        triggerMenuItem(*s.form, "Ekle1", "Resim1");
         QCOMPARE(platform::shownMessages().size(), 1);
         QVERIFY2(platform::shownMessages().first().text.contains(message),
                  qPrintable(platform::shownMessages().first().text));
@@ -425,9 +438,9 @@ private Q_SLOTS:
         writeFile(s.path("a.txt"), "metin");
         writeFile(s.path("a.jpg"), imageBytes("JPEG"));
         platform::setNextFileName(s.path("a.txt"));
-        clickMenuItem(*s.form, "Ekle1", "MetinEkle1");
+        triggerMenuItem(*s.form, "Ekle1", "MetinEkle1");
         platform::setNextFileName(s.path("a.jpg"));
-        clickMenuItem(*s.form, "Ekle1", "Resim1");
+        triggerMenuItem(*s.form, "Ekle1", "Resim1");
         QCOMPARE(platform::shownMessages().size(), 2);
         for (const platform::ShownMessage& m : platform::shownMessages())
             QVERIFY(m.text.startsWith(QStringLiteral("Bu sayfa değiştirilemez")));
@@ -435,16 +448,6 @@ private Q_SLOTS:
         QVERIFY(s.storedPage("Başlarken").contains("eski"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
         QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
-    }
-
-    // Cancelling the picture dialog changes nothing.
-    void cancellingThePictureDialogChangesNothing() {
-        Scene s;
-        platform::setNextFileName(QString());
-        clickMenuItem(*s.form, "Ekle1", "Resim1");
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("önceki pano"));
-        QCOMPARE(s.form->Table1->state(), data::TableState::Browse);
-        QVERIFY(platform::shownMessages().isEmpty());
     }
 };
 

@@ -513,7 +513,13 @@ private Q_SLOTS:
         // Paste over the selection from the empty clipboard changes nothing
         // visible.
         QGuiApplication::clipboard()->clear();
+        const data::TableState before = s.state();
         s.click("BtnYapistir");
+        QCOMPARE(s.page(), QStringLiteral("bir iki üç"));
+        QCOMPARE(s.editor()->textCursor().selectionStart(), 0);
+        QCOMPARE(s.editor()->textCursor().selectionEnd(),
+                 s.editor()->document()->characterCount() - 1);
+        QCOMPARE(s.state(), before);
     }
 
     // "Resim Özellikleri" is for exactly one picture selected.

@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -291,9 +292,16 @@ private Q_SLOTS:
             click(d->BtnTamam);
         });
         const QTextImageFormat before = s.objects()[0].second;
-        // The file is touched (opened and closed) but its bytes stay.
+        // The file is touched (opened and closed) but its bytes stay. The
+        // program reads a changed file once it has been still for a moment:
+        // that reading is waited for, then nothing may have changed.
+        auto* editing = s.form->findChild<QObject*>(QStringLiteral("ObjectEditing"));
+        QVERIFY(editing);
+        auto* settle = editing->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(settle);
+        QSignalSpy checked(settle, &QTimer::timeout);
         writeFile(s.opened[0], testsupport::fileBytes(s.opened[0]));
-        QTest::qWait(600);
+        QVERIFY(checked.wait(10000));
         QCOMPARE(s.objects()[0].second, before);
         QVERIFY(platform::shownMessages().isEmpty());
     }

@@ -769,9 +769,10 @@ private Q_SLOTS:
             QVERIFY(gate);
             QVERIFY(user.closed);
         }
-        QVERIFY(platform::shownMessages().isEmpty() ||
-                platform::shownMessages().first().text ==
-                    QStringLiteral("Şu anki şifreyi değiştirmek istiyor musunuz?"));
+        // Setting the password asked its one question; the right password
+        // at the gate showed nothing.
+        QCOMPARE(shownTexts(),
+                 QStringList{QStringLiteral("Şu anki şifreyi değiştirmek istiyor musunuz?")});
     }
 
     // The page's hints reach the main window's status bar.

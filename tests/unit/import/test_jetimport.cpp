@@ -17,6 +17,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using testsupport::JetOptions;
@@ -594,28 +595,34 @@ private Q_SLOTS:
         const QByteArray before =
             QCryptographicHash::hash(fileBytes(jet), QCryptographicHash::Sha256);
 
+        // The tool may write no file beyond 1 MB: past that the system ends
+        // it with SIGXFSZ, in the middle of writing the new book, however
+        // fast or slow the machine is.
         QProcess process;
+        process.setChildProcessModifier([] {
+            const rlimit limit{1000000, 1000000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
         process.start(QStringLiteral(SK_IMPORT_TOOL), {jet, book});
         QVERIFY(process.waitForStarted());
         process.write("x\n");
         process.waitForBytesWritten();
         process.closeWriteChannel();
-        // Wait until the new book is being written, then kill.
+        QVERIFY(process.waitForFinished(120000));
+        QVERIFY2(process.exitStatus() == QProcess::CrashExit,
+                 qPrintable(QString::fromUtf8(process.readAllStandardError())));
+        // It was writing the new book when it ended: the file is there, in
+        // the tool's own folder, at the limit.
         bool writing = false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!writing && clock.elapsed() < 60000 && process.state() == QProcess::Running) {
-            QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QFileInfo info(it.next());
-                if (info.filePath().contains(QStringLiteral("donusum")) && info.size() > 1000000)
-                    writing = true;
-            }
-            QThread::msleep(2);
+        QStringList files;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            files << QStringLiteral("%1 (%2)").arg(info.filePath()).arg(info.size());
+            if (info.filePath().contains(QStringLiteral("donusum")) && info.size() >= 900000)
+                writing = true;
         }
-        QVERIFY2(writing, "the conversion ended before it could be interrupted");
-        ::kill(pid_t(process.processId()), SIGKILL);
-        QVERIFY(process.waitForFinished());
+        QVERIFY2(writing, qPrintable(files.join(u' ')));
 
         QVERIFY(!QFileInfo::exists(book));
         QCOMPARE(QCryptographicHash::hash(fileBytes(jet), QCryptographicHash::Sha256), before);

@@ -166,8 +166,10 @@ private Q_SLOTS:
         }
         if (konu.isEmpty())
             QCOMPARE(p.QRDBText1.width(), 0.0);
-        if (!m_havePdftotext || konu.size() <= 20)
+        if (konu.size() <= 20)
             return;
+        if (!m_havePdftotext)
+            QSKIP("pdftotext (poppler-utils) is not installed");
         // On one line each: every word of a name has the same top.
         const QList<Word> words = pdfWords(m_dir.filePath(QStringLiteral("names.pdf")));
         const Word* first = findWord(words, QStringLiteral("Çok"));
@@ -191,7 +193,7 @@ private Q_SLOTS:
         // Whole lines only: at most one line's height is left empty.
         QVERIFY2(p.contentShown > 258.50 - 6, qPrintable(QString::number(p.contentShown)));
         if (!m_havePdftotext)
-            return;
+            QSKIP("pdftotext (poppler-utils) is not installed");
         int pages = 0;
         const QList<Word> words = pdfWords(m_dir.filePath(QStringLiteral("long.pdf")), &pages);
         QCOMPARE(pages, 1);
@@ -221,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(p.contentShown <= p.contentHeight);
         QVERIFY(p.contentHeight < 6);
         if (!m_havePdftotext)
-            return;
+            QSKIP("pdftotext (poppler-utils) is not installed");
         int pages = 0;
         const QList<Word> words = pdfWords(m_dir.filePath(QStringLiteral("empty.pdf")), &pages);
         QCOMPARE(pages, 1);

@@ -201,13 +201,15 @@ private Q_SLOTS:
         qToLittleEndian<quint32>(0x7FFFFFF0u, hugeFile.data() + sizeAt);
         QVERIFY(!richedit::readPackageObjectData(hugeFile));
         QVERIFY(!richedit::readPackageObjectData(hex("0105000003000000")));
-        // Random bytes after a valid header.
+        // Random bytes after a valid header: too short for the native data,
+        // and of sizes that cannot all agree, so nothing is read from them.
         QRandomGenerator random(7);
         for (int i = 0; i < 500; ++i) {
             QByteArray noise = good.left(24);
             for (int j = 0, n = int(random.bounded(64)); j < n; ++j)
                 noise.append(char(random.bounded(256)));
-            richedit::readPackageObjectData(noise);
+            const auto read = richedit::readPackageObjectData(noise);
+            QVERIFY2(!read, noise.toHex().constData());
         }
     }
 

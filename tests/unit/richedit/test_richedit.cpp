@@ -61,7 +61,13 @@ private Q_SLOTS:
         QTextCursor c(e.edit.document());
         for (int i = 0; i < 60; ++i)
             c.insertText(QString(QStringLiteral("söz ")).repeated(i % 17) + "\n");
-        auto* random = QRandomGenerator::global();
+        // Seeded afresh each run for a wider spread; a failure prints the
+        // seed, and SK_SEED=<seed> runs that sequence again.
+        const quint32 seed = qEnvironmentVariableIsSet("SK_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("SK_SEED"))
+                                 : QRandomGenerator::global()->generate();
+        QRandomGenerator generator(seed);
+        auto* random = &generator;
         const auto check = [&](const char* step) {
             for (int k = 0; k < 20; ++k) {
                 const int pos = random->bounded(e.edit.document()->characterCount());
@@ -69,13 +75,14 @@ private Q_SLOTS:
                 const auto caret = e.edit.caretPos();
                 const auto walked = walkedPosition(e.edit.document(), pos);
                 QVERIFY2(caret.line == walked.first && caret.column == walked.second,
-                         qPrintable(QStringLiteral("%1 at %2: %3,%4 vs %5,%6")
+                         qPrintable(QStringLiteral("seed %7, %1 at %2: %3,%4 vs %5,%6")
                                         .arg(step)
                                         .arg(pos)
                                         .arg(caret.line)
                                         .arg(caret.column)
                                         .arg(walked.first)
-                                        .arg(walked.second)));
+                                        .arg(walked.second)
+                                        .arg(seed)));
             }
         };
         check("start");

@@ -202,7 +202,9 @@ private Q_SLOTS:
     void plainTextFallback_data();
     void plainTextFallback();
     void textFilesStayPlain();
+    void characterFormats_data();
     void characterFormats();
+    void emptyParagraphKeepsItsSize();
     void paragraphFormats();
     void richEditBullets();
     void numberedAndWordLists();
@@ -223,6 +225,7 @@ private Q_SLOTS:
     void hostileInput();
     void truncatedFixtures();
     void randomJunk();
+    void fuzzRegressions_data();
     void fuzzRegressions();
 };
 
@@ -346,47 +349,80 @@ void TestRtf::textFilesStayPlain() {
     QCOMPARE(doc.toPlainText(), QStringLiteral("{\\rtf1 \\b x}\nş"));
 }
 
+void TestRtf::characterFormats_data() {
+    // A word of the rich edit fixture (its first character is looked at),
+    // one aspect of its format, and what the aspect is.
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("aspect");
+    QTest::addColumn<QString>("value");
+    const auto row = [](const char* word, const char* aspect, const char* value) {
+        QTest::addRow("%s: %s", word, aspect) << QString::fromUtf8(word) << aspect << value;
+    };
+    row("Sarmalkent", "bold", "yes");
+    row("Sarmalkent", "size", "14");
+    // The real face name, not the charset-suffixed one.
+    row("Sarmalkent", "families", "Arial");
+    row("güzel", "size", "10");
+    row("güzel", "bold", "no");
+    row("güzel", "italic", "no");
+    row("güzel", "colour", "none");
+    row("gün;", "italic", "yes");
+    row("altçizgili", "underline", "yes");
+    row(", üstü", "underline", "no");
+    row("üstü", "strike out", "yes");
+    row("2O", "position", "sub");
+    row("O ve", "position", "normal");
+    row("2, alt", "position", "super");
+    row("alt üst", "position", "sub");
+    row("üst.", "position", "super");
+    row(". Kırmız", "position", "normal");
+    row("Kırmız", "colour", "#ff0000");
+    row("mavi", "colour", "#0000ff");
+    row(" ve vurgulu", "colour", "none");
+    row("vurgulu", "background", "#ffff00");
+    row("Öğrenci", "families", "Times New Roman");
+}
+
 void TestRtf::characterFormats() {
+    QFETCH(QString, word);
+    QFETCH(QString, aspect);
+    QFETCH(QString, value);
     QTextDocument doc;
     rtf::read(fixture(QStringLiteral("richedit_tr.rtf")), &doc);
+    QVERIFY2(!doc.find(word).isNull(), qPrintable(word));
+    const QTextCharFormat f = formatOf(doc, word);
+    const auto yes = [](bool on) { return QString::fromLatin1(on ? "yes" : "no"); };
+    const QString vertical[] = {"normal", "super", "sub"};
+    QString shown;
+    if (aspect == u"bold")
+        shown = yes(f.fontWeight() >= QFont::DemiBold);
+    else if (aspect == u"size")
+        shown = QString::number(f.fontPointSize());
+    else if (aspect == u"families")
+        shown = f.fontFamilies().toStringList().join(u',');
+    else if (aspect == u"italic")
+        shown = yes(f.fontItalic());
+    else if (aspect == u"underline")
+        shown = yes(f.underlineStyle() == QTextCharFormat::SingleUnderline);
+    else if (aspect == u"strike out")
+        shown = yes(f.fontStrikeOut());
+    else if (aspect == u"position")
+        shown = vertical[qBound(0, int(f.verticalAlignment()), 2)];
+    else if (aspect == u"colour")
+        shown = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name()
+                                                            : QStringLiteral("none");
+    else if (aspect == u"background")
+        shown = f.background().color().name();
+    QCOMPARE(shown, value);
+    if (aspect == u"bold" && value == u"yes")
+        QCOMPARE(f.fontWeight(), int(QFont::Bold));
+    if (aspect == u"underline" && value == u"no")
+        QCOMPARE(f.underlineStyle(), QTextCharFormat::NoUnderline);
+}
 
-    const QTextCharFormat title = formatOf(doc, QStringLiteral("Sarmalkent"));
-    QCOMPARE(title.fontWeight(), int(QFont::Bold));
-    QCOMPARE(title.fontPointSize(), 14.0);
-    // The real face name, not the charset-suffixed one.
-    QCOMPARE(title.fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
-
-    const QTextCharFormat plain = formatOf(doc, QStringLiteral("güzel"));
-    QCOMPARE(plain.fontPointSize(), 10.0);
-    QVERIFY(plain.fontWeight() < QFont::DemiBold);
-    QVERIFY(!plain.fontItalic());
-    QVERIFY(!plain.hasProperty(QTextFormat::ForegroundBrush));
-
-    QVERIFY(formatOf(doc, QStringLiteral("gün;")).fontItalic());
-    QCOMPARE(formatOf(doc, QStringLiteral("altçizgili")).underlineStyle(),
-             QTextCharFormat::SingleUnderline);
-    QCOMPARE(formatOf(doc, QStringLiteral(", üstü")).underlineStyle(),
-             QTextCharFormat::NoUnderline);
-    QVERIFY(formatOf(doc, QStringLiteral("üstü")).fontStrikeOut());
-    QCOMPARE(formatOf(doc, QStringLiteral("2O")).verticalAlignment(),
-             QTextCharFormat::AlignSubScript);
-    QCOMPARE(formatOf(doc, QStringLiteral("O ve")).verticalAlignment(),
-             QTextCharFormat::AlignNormal);
-    QCOMPARE(formatOf(doc, QStringLiteral("2, alt")).verticalAlignment(),
-             QTextCharFormat::AlignSuperScript);
-    QCOMPARE(formatOf(doc, QStringLiteral("alt üst")).verticalAlignment(),
-             QTextCharFormat::AlignSubScript);
-    QCOMPARE(formatOf(doc, QStringLiteral("üst.")).verticalAlignment(),
-             QTextCharFormat::AlignSuperScript);
-    QCOMPARE(formatOf(doc, QStringLiteral(". Kırmız")).verticalAlignment(),
-             QTextCharFormat::AlignNormal);
-    QCOMPARE(formatOf(doc, QStringLiteral("Kırmız")).foreground().color(), QColor(255, 0, 0));
-    QCOMPARE(formatOf(doc, QStringLiteral("mavi")).foreground().color(), QColor(0, 0, 255));
-    QVERIFY(
-        !formatOf(doc, QStringLiteral(" ve vurgulu")).hasProperty(QTextFormat::ForegroundBrush));
-    QCOMPARE(formatOf(doc, QStringLiteral("vurgulu")).background().color(), QColor(255, 255, 0));
-    QCOMPARE(formatOf(doc, QStringLiteral("Öğrenci")).fontFamilies().toStringList(),
-             QStringList{QStringLiteral("Times New Roman")});
+void TestRtf::emptyParagraphKeepsItsSize() {
+    QTextDocument doc;
+    rtf::read(fixture(QStringLiteral("richedit_tr.rtf")), &doc);
     // The empty paragraph keeps the size of its line.
     const QTextBlock empty = blockWith(doc, QStringLiteral("Sağa")).next();
     QCOMPARE(empty.length(), 1);
@@ -596,8 +632,13 @@ void TestRtf::hyperlinks() {
     const QTextCharFormat link = formatOf(doc, QStringLiteral("örnek site"));
     QVERIFY(link.isAnchor());
     QCOMPARE(link.anchorHref(), QStringLiteral("http://www.example.com/kitap"));
-    QVERIFY(!formatOf(doc, QStringLiteral("site.")).isAnchor() ||
-            formatOf(doc, QStringLiteral(".\n")).isAnchor() == false);
+    // The link ends with its text: the full stop after it is plain again.
+    const QTextCursor linkEnd = doc.find(QStringLiteral("site."));
+    QVERIFY(!linkEnd.isNull());
+    QTextCursor fullStop(&doc);
+    fullStop.setPosition(linkEnd.selectionEnd());
+    QVERIFY(formatOf(doc, QStringLiteral("site.")).isAnchor());
+    QVERIFY(!fullStop.charFormat().isAnchor());
     QVERIFY(!formatOf(doc, QStringLiteral("Ara")).isAnchor());
 
     QTextDocument bookmark;
@@ -977,23 +1018,46 @@ void TestRtf::hostileInput() {
 }
 
 void TestRtf::truncatedFixtures() {
-    // Every fixture cut short anywhere still reads its beginning.
+    // Every fixture cut short anywhere still reads its beginning: the
+    // paragraphs read from a cut, but for the last one, which the cut may
+    // have shortened, are the complete file's first ones, and a longer cut
+    // never reads fewer of them right. Empty paragraphs are passed over: a
+    // cut inside a table leaves the cells it did not reach empty.
+    const auto paragraphs = [](const QString& text) {
+        return text.split(u'\n', Qt::SkipEmptyParts);
+    };
     for (const QString& name : fixtureNames()) {
         const QByteArray bytes = fixture(name);
+        const QStringList full = paragraphs(textOf(bytes));
         const int step = std::max<int>(1, int(bytes.size()) / 150);
+        qsizetype agreed = 0;
         for (int n = 0; n < bytes.size(); n += step) {
             QTextDocument doc;
             rtf::read(bytes.left(n), &doc);
             rtf::write(&doc);
+            const QStringList read = paragraphs(rtf::plainText(&doc));
+            qsizetype same = 0;
+            while (same < read.size() && same < full.size() && read[same] == full[same])
+                ++same;
+            const QByteArray where = name.toUtf8() + " cut at " + QByteArray::number(n) + ": " +
+                                     read.join(u'|').right(80).toUtf8();
+            QVERIFY2(same >= read.size() - 1, where.constData());
+            QVERIFY2(same >= agreed, where.constData());
+            agreed = same;
         }
+        // Without only its closing brace the file reads every paragraph.
+        QCOMPARE(paragraphs(textOf(bytes.left(bytes.size() - 1))), full);
+        QVERIFY2(!full.isEmpty(), qPrintable(name));
     }
 }
 
 void TestRtf::randomJunk() {
+    // Junk after a sound opening neither loses the text read before it nor
+    // makes a document that the writer and the reader disagree on.
     QRandomGenerator random(20240305);
     static const char alphabet[] = "{}\\\\\\'*abcdefghijklmnopqrstuvwxyz0123456789- ;\r\n";
     for (int round = 0; round < 300; ++round) {
-        QByteArray bytes = "{\\rtf1";
+        QByteArray bytes = "{\\rtf1 Bastaki metin\\par ";
         const int length = int(random.bounded(2000));
         for (int i = 0; i < length; ++i) {
             if (random.bounded(4) == 0)
@@ -1003,21 +1067,37 @@ void TestRtf::randomJunk() {
         }
         QTextDocument doc;
         rtf::read(bytes, &doc);
+        const QString text = rtf::plainText(&doc);
+        QVERIFY2(text.startsWith(QStringLiteral("Bastaki metin\n")),
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(text.left(80))));
         QTextDocument again;
         rtf::read(rtf::write(&doc), &again);
+        QVERIFY2(rtf::plainText(&again) == text, qPrintable(QString::number(round)));
     }
 }
 
+void TestRtf::fuzzRegressions_data() {
+    // Inputs the fuzzer once found troublesome, each with the text its
+    // first paragraph reads as.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("beginning");
+    QTest::newRow("list item moved into a table") << "list-item-moved-into-table.rtf"
+                                                  << "Ara paragraf.\n";
+}
+
 void TestRtf::fuzzRegressions() {
-    // Inputs the fuzzer once found troublesome.
-    const QDir dir(rtftest::fixtureDir() + QStringLiteral("/fuzz"));
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QTextDocument doc;
-        rtf::read(file.readAll(), &doc);
-        rtf::write(&doc);
-    }
+    QFETCH(QString, name);
+    QFETCH(QString, beginning);
+    QFile file(rtftest::fixtureDir() + QStringLiteral("/fuzz/") + name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    rtf::read(file.readAll(), &doc);
+    const QString text = rtf::plainText(&doc);
+    QVERIFY2(text.startsWith(beginning), qPrintable(text.left(80)));
+    // What was read is written and read back the same.
+    QTextDocument again;
+    rtf::read(rtf::write(&doc), &again);
+    QCOMPARE(describe(again), describe(doc));
 }
 
 QTEST_MAIN(TestRtf)
