@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace data {
@@ -47,6 +48,11 @@ public:
     // rows: the book's record count, from which the progress is estimated.
     void start(const QString& fileName, const QString& password, int rows);
     bool running() const;
+
+    // Test hook: runs on the worker thread inside the upgrade's write
+    // transaction, just before it is committed (the book is locked for
+    // writing meanwhile). An empty function removes it.
+    static void setInTransactionForTests(std::function<void()> work);
 
 Q_SIGNALS:
     // Estimated, 0 to 99, as the work goes on.
