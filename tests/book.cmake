@@ -18,3 +18,11 @@ sk_add_test(test_tree_lazy SOURCES gui/book/test_tree_lazy.cpp GUI)
 sk_add_test(test_tree_userpath_lazy SOURCES gui/book/test_tree_userpath.cpp gui/book/lazy_fill.cpp
             GUI)
 sk_add_test(test_kitap_book_lazy SOURCES gui/book/test_kitap_book.cpp gui/book/lazy_fill.cpp GUI)
+# Storing while another program, the layout upgrade or a full disk holds the
+# book back.
+sk_add_test(test_busybook SOURCES gui/book/test_busybook.cpp GUI)
+add_dependencies(test_busybook bookposter)
+# The read-ahead file layer over a file layer that fails or shortens reads.
+sk_add_test(test_readahead SOURCES unit/book/test_readahead.cpp)
+# The book table's error paths through the window (gives up root at start).
+sk_add_test(test_bookerrors SOURCES gui/book/test_bookerrors.cpp GUI)

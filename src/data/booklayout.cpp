@@ -57,6 +57,11 @@ constexpr double stepsPerRow = 20;
 // The engine reports every this many steps.
 constexpr int stepsPerReport = 1000;
 
+std::function<void()>& inTransactionHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 struct BookUpgrade::Work {
@@ -116,6 +121,8 @@ struct BookUpgrade::Work {
             if (!index)
                 db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
             db.exec("PRAGMA user_version = 1");
+            if (const auto& hook = inTransactionHook())
+                hook();
             db.exec("COMMIT");
         } catch (...) {
             if (!sqlite3_get_autocommit(db.handle()))
@@ -126,6 +133,10 @@ struct BookUpgrade::Work {
 };
 
 BookUpgrade::BookUpgrade(QObject* parent) : QObject(parent) {}
+
+void BookUpgrade::setInTransactionForTests(std::function<void()> work) {
+    inTransactionHook() = std::move(work);
+}
 
 BookUpgrade::~BookUpgrade() {
     if (!m_work)

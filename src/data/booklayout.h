@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace data {
@@ -50,6 +51,11 @@ public:
     // it again from the password.
     void start(const QString& fileName, const QString& password, int rows, const BookKey& key = {});
     bool running() const;
+
+    // Test hook: runs on the worker thread inside the upgrade's write
+    // transaction, just before it is committed (the book is locked for
+    // writing meanwhile). An empty function removes it.
+    static void setInTransactionForTests(std::function<void()> work);
 
 Q_SIGNALS:
     // Estimated, 0 to 99, as the work goes on.

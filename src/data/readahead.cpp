@@ -313,4 +313,8 @@ const char* ReadAhead::vfsName() {
     return layerName;
 }
 
+int ReadAhead::fileControlForTests() {
+    return ReadAheadControl;
+}
+
 } // namespace data

@@ -27,6 +27,11 @@ public:
     // the default layer otherwise).
     static const char* vfsName();
 
+    // The file-control code that turns the window of one of the layer's
+    // files on (an int argument of 1) or off (0), for tests that drive the
+    // layer's files directly.
+    static int fileControlForTests();
+
 private:
     SqliteDb& m_db;
 };

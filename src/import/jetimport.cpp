@@ -204,6 +204,64 @@ ImportSummary writeAndVerify(const QString& jetFile, const QString& password, co
     return summary;
 }
 
+// Copies the file `from` to a new file `to` (never one found under that
+// name) with the mode, and flushes it to the disk. Returns 0, or -1 with
+// errno set and nothing left under `to`.
+int copyFile(const char* from, const char* to, mode_t mode) {
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return -1;
+    }
+    int error = 0;
+    char buffer[64 * 1024];
+    while (error == 0) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        for (ssize_t put = 0; error == 0 && put < got;) {
+            const ssize_t n = ::write(out, buffer + put, size_t(got - put));
+            if (n > 0)
+                put += n;
+            else if (n == 0)
+                error = EIO;
+            else if (errno != EINTR)
+                error = errno;
+        }
+    }
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in);
+    if (error == 0)
+        return 0;
+    ::unlink(to);
+    errno = error;
+    return -1;
+}
+
+SwapOperationForTests& swapOperationHook() {
+    static SwapOperationForTests hook;
+    return hook;
+}
+
+int swapStep(SwapStepForTests step, const QByteArray& from, const QByteArray& to) {
+    if (const auto& hook = swapOperationHook())
+        return hook(step, from.constData(), to.constData());
+    return realSwapOperationForTests(step, from.constData(), to.constData());
+}
+
 // Converts into the new book file, then gives it the old file's mode.
 void convertToNewFile(const QString& jetFile, const QString& password, const NewBookFile& book,
                       const ImportProgress& progress, ImportSummary* summary) {
@@ -275,50 +333,70 @@ ImportSummary convertJetBookInPlace(const QString& jetFile, const QString& passw
     convertToNewFile(jetFile, password, book, progress, &summary);
     const QByteArray oldPath = QFile::encodeName(jetFile);
     const QByteArray newPath = QFile::encodeName(book.fileName());
-    auto fail = [&](const QString& what) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    auto fail = [&](const QString& what, int error) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
         throw platform::Error(
             QStringLiteral("%1: %2. Eski dosya olduğu gibi duruyor.").arg(what, reason));
     };
-    // Keep the old file under its backup name: a hard link first (it fails
-    // rather than replace a file that appeared meanwhile), so the book's name
-    // never stands empty.
+    // Keep the old file under its backup name before anything replaces it:
+    // a hard link where the file system has them, else a copy. Both fail
+    // rather than replace a file that appeared meanwhile, and the book's
+    // own name keeps the old file all along.
     QString backup;
-    bool linked = false;
-    for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+    bool kept = false;
+    bool copying = false;
+    int error = 0;
+    for (int attempt = 0; attempt < 100 && !kept; ++attempt) {
         backup = backupName(jetFile);
         const QByteArray backupPath = QFile::encodeName(backup);
-        if (::link(oldPath.constData(), backupPath.constData()) == 0) {
-            linked = true;
-        } else if (errno != EEXIST) {
+        if (!copying) {
+            if (swapStep(SwapStepForTests::Link, oldPath, backupPath) == 0) {
+                kept = true;
+                continue;
+            }
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            // No hard links here (FAT, network shares): copy instead.
+            copying = true;
+        }
+        if (swapStep(SwapStepForTests::Copy, oldPath, backupPath) == 0) {
+            kept = true;
+            continue;
+        }
+        error = errno;
+        if (error != EEXIST)
             break;
-        }
     }
-    if (linked) {
-        syncFolder(jetFile);
-        if (::rename(newPath.constData(), oldPath.constData()) != 0) {
-            const int saved = errno;
-            ::unlink(QFile::encodeName(backup).constData());
-            errno = saved;
-            fail(QStringLiteral("Yeni kitap %1 adına taşınamadı").arg(shown(jetFile)));
-        }
-    } else {
-        // No hard links here: rename the old file away, then move the new
-        // book in, and put the old file back if that fails.
-        backup = backupName(jetFile);
-        const QByteArray backupPath = QFile::encodeName(backup);
-        if (QFileInfo::exists(backup) || ::rename(oldPath.constData(), backupPath.constData()) != 0)
-            fail(QStringLiteral("Eski dosya %1 adıyla saklanamadı").arg(shown(backup)));
-        if (::rename(newPath.constData(), oldPath.constData()) != 0) {
-            const int saved = errno;
-            ::rename(backupPath.constData(), oldPath.constData());
-            errno = saved;
-            fail(QStringLiteral("Yeni kitap %1 adına taşınamadı").arg(shown(jetFile)));
-        }
+    if (!kept)
+        fail(QStringLiteral("Eski dosya %1 adıyla saklanamadı").arg(shown(backup)), error);
+    syncFolder(jetFile);
+    // One rename puts the new book in the old one's place.
+    if (swapStep(SwapStepForTests::Rename, newPath, oldPath) != 0) {
+        const int saved = errno;
+        ::unlink(QFile::encodeName(backup).constData());
+        fail(QStringLiteral("Yeni kitap %1 adına taşınamadı").arg(shown(jetFile)), saved);
     }
     syncFolder(jetFile);
     summary.backupFile = backup;
     return summary;
+}
+
+void setSwapOperationForTests(SwapOperationForTests operation) {
+    swapOperationHook() = std::move(operation);
+}
+
+int realSwapOperationForTests(SwapStepForTests step, const char* from, const char* to) {
+    switch (step) {
+    case SwapStepForTests::Link:
+        return ::link(from, to);
+    case SwapStepForTests::Rename:
+        return ::rename(from, to);
+    case SwapStepForTests::Copy:
+        return copyFile(from, to, bookMode(QFile::decodeName(from)));
+    }
+    errno = EINVAL;
+    return -1;
 }
 
 } // namespace import

@@ -54,11 +54,24 @@ ImportSummary convertJetBook(const QString& jetFile, const QString& password,
                              const QString& bookFile, const ImportProgress& progress = {});
 
 // Converts the Jet 4 book `jetFile` and puts the new book in its place. The
-// old file stays under backupName(jetFile) (a hard link is made first where
-// the file system allows, so that `jetFile` is at every moment either the
-// old file or the complete new book).
+// old file stays under backupName(jetFile): a hard link to it where the file
+// system allows, else a copy of it (FAT and network shares have no hard
+// links), made before the new book replaces it in one rename, so that
+// `jetFile` is at every moment either the old file or the complete new book.
+// When the swap fails, platform::Error says the old file is as it was.
 ImportSummary convertJetBookInPlace(const QString& jetFile, const QString& password,
                                     const ImportProgress& progress = {});
+
+// Test hook: the file operations of the swap in place, to make one of them
+// fail. Called as the system's link(2) and rename(2) are, and for the
+// backup copy with kind Copy; returns 0, or -1 with errno set. An empty
+// function puts the real operations back.
+enum class SwapStepForTests { Link, Rename, Copy };
+using SwapOperationForTests =
+    std::function<int(SwapStepForTests step, const char* from, const char* to)>;
+void setSwapOperationForTests(SwapOperationForTests operation);
+// The real operation of the step, for a hook that fails only some calls.
+int realSwapOperationForTests(SwapStepForTests step, const char* from, const char* to);
 
 // The first free name of the form "Data.jet-yedek.mdb", "Data.jet-yedek-2.mdb"...
 // beside `jetFile`; an existing file is never chosen.

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/error.h"
+#include "platform/guard.h"
 #include "platform/messagedlg.h"
 #include "settings/getpassu.h"
 #include "settings/passwdu.h"
@@ -143,7 +144,8 @@ QWidget* TAyarFrm::createPasswordPage() {
     ChangePasswdBtn->setGeometry(200, 88, 75, 25);
     ChangePasswdBtn->setFocusPolicy(Qt::ClickFocus);
     ChangePasswdBtn->setAutoDefault(false);
-    connect(ChangePasswdBtn, &QPushButton::clicked, this, &TAyarFrm::ChangePasswdBtnClick);
+    connect(ChangePasswdBtn, &QPushButton::clicked, this,
+            platform::guarded(this, &TAyarFrm::ChangePasswdBtnClick));
 
     CancelBtn = addButton(TabSheet1, "CancelBtn", QStringLiteral("İptal"), 176);
     CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -155,7 +157,7 @@ QWidget* TAyarFrm::createPasswordPage() {
     okBtn->setDefault(true);
     platform::setHint(okBtn, QStringLiteral("Şifre Ayarı |Sifre ile ilgili ayarları uygula"),
                       false);
-    connect(okBtn, &QPushButton::clicked, this, &TAyarFrm::OKBtnClick);
+    connect(okBtn, &QPushButton::clicked, this, platform::guarded(this, &TAyarFrm::OKBtnClick));
     return TabSheet1;
 }
 
@@ -236,8 +238,23 @@ void TAyarFrm::LoadProtectionState() {
     SifreChk->setEnabled(!ReadPassword().isEmpty());
 }
 
+// A failed write says whether protection is on now, as the store holds it:
+// the user must never believe it on when the next start asks nothing.
 void TAyarFrm::StoreProtectionState() {
-    WriteProtectionActive(SifreChk->isChecked());
+    try {
+        WriteProtectionActive(SifreChk->isChecked());
+    } catch (const platform::Error& error) {
+        bool active = false;
+        try {
+            active = ReadProtectionActive();
+        } catch (const platform::Error&) {
+        }
+        throw platform::Error(
+            QStringLiteral("Şifre koruması ayarı kaydedilemedi (%1).\n\nŞifre koruması şu an %2.")
+                .arg(error.text(),
+                     active ? QStringLiteral("AÇIK: program açılışta şifre soracak")
+                            : QStringLiteral("KAPALI: program açılışta şifre sormayacak")));
+    }
 }
 
 void TAyarFrm::OKBtnClick() {

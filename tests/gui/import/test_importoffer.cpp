@@ -8,6 +8,7 @@
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "guifixture.h"
+#include "import/jetimport.h"
 #include "jetwriter.h"
 #include "platform/error.h"
 #include "platform/profile.h"
@@ -17,8 +18,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
 
 using testsupport::bookPassword;
@@ -281,24 +284,101 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(ws.bookPath()), old);
     }
 
-    // An Access 97 file is recognised and refused without an offer.
-    void aJet3FileIsRefusedWithItsOwnMessage() {
+    // The conversion's progress dialog, cancelled with its "İptal" button
+    // while a big book is converted: the user is told, the old file stays
+    // exactly as it was and nothing else is left in the folder.
+    void cancellingTheProgressDialogChangesNothing() {
         Workspace ws(bookPassword);
-        QByteArray bytes = testsupport::buildJetFile(testsupport::JetOptions(), oldRows());
-        bytes[0x14] = 0;
-        QFile file(ws.bookPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        QList<QVariantList> rows;
+        const QString page = testsupport::jetText1254(
+            testsupport::rtfPage(QStringLiteral("uzun bir sayfa ").repeated(40)));
+        for (int i = 0; i < 20000; ++i)
+            rows.append({QStringLiteral("Konu %1").arg(i / 20), QString::number(i), page});
+        testsupport::JetOptions options;
+        options.password = bookPassword;
+        testsupport::writeJetFile(ws.bookPath(), options, rows);
+        const QByteArray old = fileBytes(ws.bookPath());
+        platform::setNextAnswer(platform::mbYes);
+        bool seen = false;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QLatin1String("ImportProgress") || !w->isVisible())
+                    continue;
+                for (auto* b : w->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("İptal") && !seen) {
+                        seen = true;
+                        QTest::mouseClick(b, Qt::LeftButton);
+                    }
+            }
+        });
+        cancel.start(20);
         TForm1 form;
+        cancel.stop();
+        QVERIFY2(seen, "the conversion ended before its progress dialog showed");
         const auto& shown = platform::shownMessages();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].type, platform::MsgDlgType::Error);
-        QVERIFY(shown[0].text.contains(QStringLiteral("Access 97 (Jet 3)")));
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].type, platform::MsgDlgType::Information);
+        QCOMPARE(shown[1].text, QStringLiteral("Dönüştürme iptal edildi; hiçbir şey değişmedi."));
         QVERIFY(!form.Table1->active());
-        QCOMPARE(fileBytes(ws.bookPath()), bytes);
+        QCOMPARE(tree(form)->topLevelItemCount(), 0);
+        QCOMPARE(folder(ws), QStringList{QStringLiteral("Data.mdb")});
+        QVERIFY(QDir(ws.path(QString()))
+                    .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+        QCOMPARE(fileBytes(ws.bookPath()), old);
     }
-};
 
-SK_TEST_MAIN(TestImportOffer)
+    // The new book is written and checked but cannot take the old one's
+    // name: the window says the old file is as it was and stays empty.
+    void aFailedSwapLeavesTheOldBookAndSaysSo() {
+        Workspace ws(bookPassword);
+        writeOldBook(ws);
+        const QByteArray old = fileBytes(ws.bookPath());
+        import::setSwapOperationForTests(
+            [](import::SwapStepForTests step, const char* from, const char* to) {
+                if (step == import::SwapStepForTests::Rename) {
+                    errno = EIO;
+        return -1;
+    }
+    return import::realSwapOperationForTests(step, from, to);
+            });
+            const auto unhook = qScopeGuard([] { import::setSwapOperationForTests({}); });
+            platform::setNextAnswer(platform::mbYes);
+            TForm1 form;
+            const auto& shown = platform::shownMessages();
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown[1].type, platform::MsgDlgType::Error);
+            QVERIFY2(
+                shown[1].text.startsWith(QStringLiteral("Yeni kitap Data.mdb adına taşınamadı")),
+                qPrintable(shown[1].text));
+            QVERIFY2(shown[1].text.endsWith(QStringLiteral("Eski dosya olduğu gibi duruyor.")),
+                     qPrintable(shown[1].text));
+            QVERIFY(!form.Table1->active());
+            QCOMPARE(tree(form)->topLevelItemCount(), 0);
+            QCOMPARE(folder(ws), QStringList{QStringLiteral("Data.mdb")});
+            QCOMPARE(fileBytes(ws.bookPath()), old);
+            }
+
+            // An Access 97 file is recognised and refused without an offer.
+            void aJet3FileIsRefusedWithItsOwnMessage() {
+                Workspace ws(bookPassword);
+                QByteArray bytes = testsupport::buildJetFile(testsupport::JetOptions(), oldRows());
+                bytes[0x14] = 0;
+                QFile file(ws.bookPath());
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(bytes);
+                file.close();
+                TForm1 form;
+                const auto& shown = platform::shownMessages();
+                QCOMPARE(shown.size(), 1);
+                QCOMPARE(shown[0].type, platform::MsgDlgType::Error);
+                QVERIFY(shown[0].text.contains(QStringLiteral("Access 97 (Jet 3)")));
+                QVERIFY(!form.Table1->active());
+                QCOMPARE(fileBytes(ws.bookPath()), bytes);
+            }
+            }
+            ;
+
+            SK_TEST_MAIN(TestImportOffer)
 #include "test_importoffer.moc"

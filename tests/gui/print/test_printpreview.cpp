@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -262,6 +264,65 @@ private Q_SLOTS:
         QCOMPARE(layout.pageSize().id(), QPageSize::A4);
         QCOMPARE(layout.orientation(), QPageLayout::Portrait);
         QCOMPARE(layout.margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
+    }
+
+    // A printer the page cannot be drawn on (here a file in a folder that
+    // does not exist): the Turkish error, no file, and the preview stays.
+    void aPrinterThatCannotPrintSaysSo() {
+        Scene s;
+        QTemporaryDir dir;
+        QPrinter* printer = s.form2->QuickRep1->printer();
+        const QString target = dir.filePath("yok/printed.pdf");
+        printer->setOutputFileName(target);
+        clickButton(s.form.get(), "BtnPrint");
+        clickCommand(s.preview(), "PrintReport");
+        const auto& shown = platform::shownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].type, platform::MsgDlgType::Error);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Yazdırılamadı: yazıcı hazır değil")),
+                 qPrintable(shown[0].text));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(s.preview()->isVisible());
+        // A printer that works prints after that.
+        testsupport::clearDialogs();
+        printer->setOutputFileName(dir.filePath("printed.pdf"));
+        clickCommand(s.preview(), "PrintReport");
+        QVERIFY(platform::shownMessages().isEmpty());
+        QVERIFY(QFileInfo(dir.filePath("printed.pdf")).size() > 0);
+    }
+
+    // A page longer than the sheet, printed: one sheet, headed by its
+    // names, filled with the page's text from its start (Turkish letters
+    // as they are) and cut at the sheet's end.
+    void aLongPageIsPrintedOnOneSheetFromItsStart() {
+        Scene s;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("uzun.pdf");
+        s.form2->QuickRep1->printer()->setOutputFileName(pdf);
+        s.clickNode(s.node("Uzun", "Uzun Sayfa"));
+        clickButton(s.form.get(), "BtnPrint");
+        clickCommand(s.preview(), "PrintReport");
+        QVERIFY(platform::shownMessages().isEmpty());
+
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))),
+                 qPrintable(infoText));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral("Uzun")), qPrintable(printed.left(300)));
+        QVERIFY2(printed.contains(QStringLiteral("Uzun Sayfa")), qPrintable(printed.left(300)));
+        const int lines = int(printed.count(QStringLiteral("uzun satır")));
+        // The sheet is full, and the rest of the 3000 lines is not printed.
+        QVERIFY2(lines > 100, qPrintable(QString::number(lines)));
+        QVERIFY2(lines < 3000, qPrintable(QString::number(lines)));
+        QVERIFY(printed.indexOf(QStringLiteral("Uzun Sayfa")) <
+                printed.indexOf(QStringLiteral("uzun satır")));
     }
 
     // The printer set-up dialog (printer, copies, pages, and through the

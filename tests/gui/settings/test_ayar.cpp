@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 using testsupport::bookPassword;
 using testsupport::Workspace;
@@ -773,6 +774,60 @@ private Q_SLOTS:
         // at the gate showed nothing.
         QCOMPARE(shownTexts(),
                  QStringList{QStringLiteral("Şu anki şifreyi değiştirmek istiyor musunuz?")});
+    }
+
+    // The protection flag cannot be written (at "Tamam", or when the dialog
+    // goes at the program's end): the user is told, in Turkish, whether
+    // protection is on or off now, and the stored flag is the one before.
+    void failedProtectionWriteIsTold_data() {
+        QTest::addColumn<bool>("activeBefore");
+        QTest::addColumn<QString>("leave"); // "OKBtn", or "end" for the program's end
+        QTest::addColumn<QString>("state"); // what the message must say
+        const QString off = QStringLiteral("Şifre koruması şu an KAPALI");
+        const QString on = QStringLiteral("Şifre koruması şu an AÇIK");
+        QTest::newRow("switching on, Tamam") << false << "OKBtn" << off;
+        QTest::newRow("switching off, Tamam") << true << "OKBtn" << on;
+        QTest::newRow("switching on, program end") << false << "end" << off;
+        QTest::newRow("switching off, program end") << true << "end" << on;
+    }
+    void failedProtectionWriteIsTold() {
+        QFETCH(bool, activeBefore);
+        QFETCH(QString, leave);
+        QFETCH(QString, state);
+        Scene s(activeBefore, QStringLiteral("Gizli"));
+        const QByteArray before = s.winIni();
+        std::optional<testsupport::FileSizeLimit> limit;
+        QList<Script::Step> steps = {
+            tick("SifreChk"), type("Edit1", QStringLiteral("Gizli")), clickButton("BitBtn1"),
+            expect([&](QWidget*) { QCOMPARE(s.sifreChk()->isChecked(), !activeBefore); })};
+        if (leave == "OKBtn") {
+            steps << [&](QWidget* w) {
+                limit.emplace(1);
+                QTest::mouseClick(child<QPushButton>(w, "OKBtn"), Qt::LeftButton);
+            };
+            // The dialog stays open, the tick as the user left it.
+            steps << expect([&](QWidget* w) {
+                QCOMPARE(w, static_cast<QWidget*>(s.ayar.get()));
+                QCOMPARE(s.sifreChk()->isChecked(), !activeBefore);
+                limit.reset();
+            }) << clickButton("CancelBtn");
+        } else {
+            steps << closeBox();
+        }
+        s.openSettings(steps);
+        if (leave == "end") {
+            limit.emplace(1);
+            s.ayar.reset();
+            limit.reset();
+        }
+        const auto& shown = platform::shownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].type, platform::MsgDlgType::Error);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Şifre koruması ayarı kaydedilemedi")),
+                 qPrintable(shown[0].text));
+        QVERIFY2(shown[0].text.contains(state), qPrintable(shown[0].text));
+        QCOMPARE(s.winIni(), before);
+        QCOMPARE(ReadProtectionActive(), activeBefore);
     }
 
     // The page's hints reach the main window's status bar.

@@ -16,7 +16,9 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -630,7 +632,100 @@ private Q_SLOTS:
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(readBook(book, QStringLiteral("x")).size(), rows.size());
     }
-};
+
+    // The swap in place with its file operations failing as they do on FAT,
+    // network shares and full disks. Whatever fails, the book's name holds
+    // the old file or the complete new book at every step, the backup is
+    // the old file whenever the new book took its place, and the message
+    // says that the old file is as it was.
+    void inPlaceSwapFailures_data() {
+        QTest::addColumn<int>("linkError");   // errno of every link, 0: works
+        QTest::addColumn<bool>("fullDisk");   // the backup copy hits a size limit
+        QTest::addColumn<int>("renameError"); // errno of the rename, 0: works
+        QTest::addColumn<QString>("message"); // "" when the conversion succeeds
+        const QString moved = QStringLiteral(
+            "Yeni kitap Data.mdb adına taşınamadı: %1. Eski dosya olduğu gibi duruyor.");
+        QTest::newRow("no hard links") << EPERM << false << 0 << QString();
+        QTest::newRow("hard links not supported") << int(ENOTSUP) << false << 0 << QString();
+        QTest::newRow("linked, rename fails")
+            << 0 << false << EXDEV << moved.arg(QString::fromLocal8Bit(std::strerror(EXDEV)));
+        QTest::newRow("no hard links, rename fails")
+            << EPERM << false << EIO << moved.arg(QString::fromLocal8Bit(std::strerror(EIO)));
+        QTest::newRow("no hard links, backup copy fails")
+            << EPERM << true << 0
+            << QStringLiteral("Eski dosya Data.jet-yedek.mdb adıyla saklanamadı: %1. Eski dosya "
+                              "olduğu gibi duruyor.")
+                   .arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
+    }
+    void inPlaceSwapFailures() {
+        QFETCH(int, linkError);
+        QFETCH(bool, fullDisk);
+        QFETCH(int, renameError);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString jet = dir.filePath(QStringLiteral("Data.mdb"));
+        const OldBook old = sampleBook();
+        JetOptions options;
+        options.password = QStringLiteral("Sayfa;Kilit");
+        testsupport::writeJetFile(jet, options, old.rows);
+        ::chmod(QFile::encodeName(jet).constData(), 0640);
+        const QByteArray before = fileBytes(jet);
+
+        QStringList steps;
+        QStringList notTheOldBook;
+        import::setSwapOperationForTests([&](import::SwapStepForTests step, const char* from,
+                                             const char* to) {
+            // Until the rename, the book's name must hold the old file.
+            if (fileBytes(jet) != before)
+                notTheOldBook << QString::number(steps.size());
+        using S = import::SwapStepForTests;
+        steps << (step == S::Link   ? QStringLiteral("link")
+                  : step == S::Copy ? QStringLiteral("copy")
+                                    : QStringLiteral("rename"));
+        if (step == S::Link && linkError != 0) {
+            errno = linkError;
+            return -1;
+        }
+        if (step == S::Rename && renameError != 0) {
+            errno = renameError;
+            return -1;
+        }
+        if (step == S::Copy && fullDisk) {
+            // A real copy that runs out of room half way.
+            testsupport::FileSizeLimit limit(rlim_t(before.size() / 2));
+            return import::realSwapOperationForTests(step, from, to);
+        }
+        return import::realSwapOperationForTests(step, from, to);
+    });
+    import::ImportSummary summary;
+    const QString error =
+        errorOf([&] { summary = import::convertJetBookInPlace(jet, options.password); });
+    import::setSwapOperationForTests({});
+
+    QCOMPARE(notTheOldBook, QStringList());
+    QCOMPARE(error, message);
+    const QStringList allEntries =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    if (message.isEmpty()) {
+        QCOMPARE(steps, (QStringList{QStringLiteral("link"), QStringLiteral("copy"),
+                                     QStringLiteral("rename")}));
+        QCOMPARE(allEntries,
+                 (QStringList{QStringLiteral("Data.jet-yedek.mdb"), QStringLiteral("Data.mdb")}));
+        QCOMPARE(summary.backupFile, dir.filePath(QStringLiteral("Data.jet-yedek.mdb")));
+        QCOMPARE(fileBytes(summary.backupFile), before);
+        QCOMPARE(modeOf(summary.backupFile), 0640);
+        QCOMPARE(modeOf(jet), 0640);
+        compareBooks(readBook(jet, options.password), old.pages);
+    } else {
+        // Nothing changed: no backup, no half copy, no new book left.
+        QCOMPARE(allEntries, QStringList{QStringLiteral("Data.mdb")});
+        QCOMPARE(fileBytes(jet), before);
+        QCOMPARE(import::jetKind(jet), import::JetKind::Jet4);
+    }
+}
+}
+;
 
 QTEST_GUILESS_MAIN(TestJetImport)
 #include "test_jetimport.moc"
