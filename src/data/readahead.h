@@ -7,9 +7,9 @@ class SqliteDb;
 // The book file's reads, while a ReadAhead is alive on a connection, come
 // from a window of the file read 64 KB at a time instead of one system
 // call per 1 KB page, as long as each read goes on where the one before
-// ended; scattered reads go to the file one by one. Reading every name of a big book touches tens of
-// thousands of pages that lie one after another in the file, and on some
-// machines the system call costs more than deciphering the page.
+// ended; scattered reads go to the file one by one. Reading every name of a big book touches tens
+// of thousands of pages that lie one after another in the file, and on some machines the system
+// call costs more than deciphering the page.
 //
 // The window is dropped whenever the connection takes or gives up a lock,
 // writes, or changes the file, so that nothing read before another program

@@ -146,6 +146,11 @@ private Q_SLOTS:
     // once. When the second one cannot even open the file (no file handle
     // left), the first reads every name itself: all of them, in order.
     void theSecondReaderFailingLosesNoName() {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers open files of their own while threads start, and
+        // fail without the spare handle; the plain build runs this.
+        QSKIP("needs every file handle but one taken, which the sanitizers cannot run with");
+#endif
         testsupport::Workspace ws(bookPassword);
         QList<Page> pages;
         for (int i = 0; i < 3000; ++i)
