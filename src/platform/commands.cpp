@@ -17,14 +17,14 @@ int pictureCacheUsers = 0;
 
 } // namespace
 
-QAction* makeCommand(QObject* owner, const CommandSpec& spec) {
-    auto* action = new QAction(QString::fromUtf8(spec.caption), owner);
-    action->setObjectName(QLatin1String(spec.name));
-    if (spec.picture >= 0)
-        action->setIcon(picture(spec.picture));
-    action->setShortcut(spec.key);
-    if (spec.status)
-        setHint(action, QString::fromUtf8(spec.status), false);
+QAction* makeCommand(QObject* owner, const CommandEntry& entry) {
+    auto* action = new QAction(QString::fromUtf8(entry.caption), owner);
+    action->setObjectName(QLatin1String(entry.name));
+    if (entry.picture >= 0)
+        action->setIcon(picture(entry.picture));
+    action->setShortcut(entry.key);
+    if (entry.status)
+        setHint(action, QString::fromUtf8(entry.status), false);
     return action;
 }
 

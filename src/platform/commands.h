@@ -13,7 +13,7 @@ namespace platform {
 // One command of the program as its menu item shows it: the name the item
 // is found by, the caption, the key, the picture (-1 for none) and the status
 // text (nullptr for none).
-struct CommandSpec {
+struct CommandEntry {
     const char* name = nullptr;
     const char* caption = nullptr;
     QKeySequence key;
@@ -23,7 +23,7 @@ struct CommandSpec {
 
 // Makes the command's action, owned by `owner`. Menu items show no tooltip:
 // the status text goes to the status bar only.
-QAction* makeCommand(QObject* owner, const CommandSpec& spec);
+QAction* makeCommand(QObject* owner, const CommandEntry& entry);
 
 // A tool button as a second face of a command: a click triggers the action,
 // and the button is enabled exactly when the action is.

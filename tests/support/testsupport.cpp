@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <nettle/aes.h>
 #include <nettle/cbc.h>
 
@@ -165,6 +168,14 @@ Workspace::~Workspace() {
 
 void Workspace::makeBook(const QList<Page>& pages) const {
     testsupport::makeBook(bookPath(), m_password, pages);
+}
+
+bool dropRootPrivileges() {
+    if (geteuid() != 0)
+        return true;
+    const gid_t nogroup = 65534;
+    const uid_t nobody = 65534;
+    return setgroups(0, nullptr) == 0 && setgid(nogroup) == 0 && setuid(nobody) == 0;
 }
 
 } // namespace testsupport

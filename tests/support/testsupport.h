@@ -96,6 +96,10 @@ private:
     QString m_oldCurrent;
 };
 
+// Run as root, gives up root for the rest of the process (to nobody and
+// nogroup), so that file permissions hold; false when that fails.
+bool dropRootPrivileges();
+
 } // namespace testsupport
 
 // Like QTEST_MAIN, with the program's own application object.

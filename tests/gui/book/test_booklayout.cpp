@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <grp.h>
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
@@ -279,11 +278,8 @@ private Q_SLOTS:
 
 int main(int argc, char** argv) {
     // Root may write any file; the read-only case needs the permissions to hold.
-    if (geteuid() == 0) {
-        const gid_t nogroup = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(65534) != 0)
-            return 1;
-    }
+    if (!testsupport::dropRootPrivileges())
+        return 1;
     platform::Application app(argc, argv);
     app.setTitle(QStringLiteral("Sarmalkent 2.3"));
     app.setAttribute(Qt::AA_Use96Dpi, true);
