@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <optional>
@@ -127,6 +128,7 @@ BookController::BookController(data::BookTable* table, data::DataSource* source,
     connect(m_table, &data::BookTable::beforeDelete, this,
             guarded(this, &Self::Table1BeforeDelete));
     connect(m_table, &data::BookTable::afterDelete, this, guarded(this, &Self::Table1AfterDelete));
+    connect(m_table, &data::BookTable::beforeWrite, this, guarded(this, &Self::makeWayForWrite));
     connect(m_table, &data::BookTable::afterScroll, this, guarded(this, &Self::Table1AfterScroll));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, guarded(this, &Self::TreeView1Change));
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
@@ -593,6 +595,26 @@ void BookController::startLayoutUpgrade() {
                    ? QStringLiteral("Kitap hızlı açılış için hazırlandı.")
                    : QStringLiteral("Kitap hızlı açılış için hazırlanamadı: %1").arg(error));
     });
+    m_layoutUpgrade->start(m_table->fileName(), m_table->password(), m_table->recordCount(),
+                           m_table->derivedKey());
+}
+
+// The layout upgrade holds the book's write lock while it builds the index,
+// which may take longer than a post waits for the lock. The user's write
+// goes first: the upgrade lets go (keeping nothing) and starts again from
+// the event loop, once the post or delete has returned, whether it went
+// through or not.
+void BookController::makeWayForWrite() {
+    if (!m_layoutUpgrade || !m_layoutUpgrade->stepAside())
+        return;
+    QTimer::singleShot(0, this,
+                       [this] { platform::runGuarded([this] { resumeLayoutUpgrade(); }); });
+}
+
+void BookController::resumeLayoutUpgrade() {
+    if (!m_layoutUpgrade || m_layoutUpgrade->running() || !m_table->active() ||
+        !m_table->canModify())
+        return;
     m_layoutUpgrade->start(m_table->fileName(), m_table->password(), m_table->recordCount(),
                            m_table->derivedKey());
 }

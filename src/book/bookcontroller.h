@@ -102,6 +102,8 @@ private:
     bool canRenameInTree() const;
     void renameSubtopic(const QStringList& path, const QString& text);
     void renameTopic(const QString& from, const QString& to);
+    void makeWayForWrite();
+    void resumeLayoutUpgrade();
 
     data::BookTable* m_table;
     data::DataSource* m_source;

@@ -57,8 +57,8 @@ constexpr double stepsPerRow = 20;
 // The engine reports every this many steps.
 constexpr int stepsPerReport = 1000;
 
-std::function<void()>& inTransactionHook() {
-    static std::function<void()> hook;
+BookUpgrade::InTransaction& inTransactionHook() {
+    static BookUpgrade::InTransaction hook;
     return hook;
 }
 
@@ -122,7 +122,11 @@ struct BookUpgrade::Work {
                 db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
             db.exec("PRAGMA user_version = 1");
             if (const auto& hook = inTransactionHook())
-                hook();
+                hook([this] { return cancel.load(); });
+            // A stop asked for after the engine's last step still keeps
+            // nothing: the write that asked for it goes first.
+            if (cancel)
+                throw platform::Error(QStringLiteral("Kitabın hazırlanması durduruldu."));
             db.exec("COMMIT");
         } catch (...) {
             if (!sqlite3_get_autocommit(db.handle()))
@@ -134,7 +138,7 @@ struct BookUpgrade::Work {
 
 BookUpgrade::BookUpgrade(QObject* parent) : QObject(parent) {}
 
-void BookUpgrade::setInTransactionForTests(std::function<void()> work) {
+void BookUpgrade::setInTransactionForTests(InTransaction work) {
     inTransactionHook() = std::move(work);
 }
 
@@ -144,6 +148,16 @@ BookUpgrade::~BookUpgrade() {
     m_work->cancel = true;
     if (m_work->thread.joinable())
         m_work->thread.join();
+}
+
+bool BookUpgrade::stepAside() {
+    if (!running())
+        return false;
+    m_work->cancel = true;
+    m_work->thread.join();
+    m_work->timer->deleteLater();
+    m_work.reset();
+    return true;
 }
 
 bool BookUpgrade::running() const {

@@ -51,11 +51,18 @@ public:
     // it again from the password.
     void start(const QString& fileName, const QString& password, int rows, const BookKey& key = {});
     bool running() const;
+    // Makes way for a write of the window's own: the work is stopped
+    // (nothing of it is kept, the book's write lock is let go) and no
+    // finished() follows. True when it was running, so that the caller
+    // starts it again once its write is done.
+    bool stepAside();
 
     // Test hook: runs on the worker thread inside the upgrade's write
     // transaction, just before it is committed (the book is locked for
-    // writing meanwhile). An empty function removes it.
-    static void setInTransactionForTests(std::function<void()> work);
+    // writing meanwhile). `stopping` tells it that the work is being
+    // stopped. An empty function removes it.
+    using InTransaction = std::function<void(const std::function<bool()>& stopping)>;
+    static void setInTransactionForTests(InTransaction work);
 
 Q_SIGNALS:
     // Estimated, 0 to 99, as the work goes on.

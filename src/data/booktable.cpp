@@ -850,6 +850,7 @@ void BookTable::post() {
             if (m_buffer[f] == shown(f, m_original[f]))
                 stored[f] = m_original[f];
     }
+    Q_EMIT beforeWrite();
     // One transaction: nobody else can write between the count of their
     // changes and the write.
     m_db.exec("BEGIN IMMEDIATE");
@@ -1008,6 +1009,7 @@ void BookTable::remove() {
     cancel();
     ensureLoaded();
     Q_EMIT beforeDelete();
+    Q_EMIT beforeWrite();
     SqliteStatement del(m_db, "DELETE FROM Sarmalkent WHERE rowid = ? AND Konu IS ? AND "
                               "Altkonu IS ? AND Aciklama IS ?");
     del.bind(1, m_records[size_t(m_current)].rowid);

@@ -135,6 +135,9 @@ public:
     static void setSplitReadFrom(qint64 pages);
 
 Q_SIGNALS:
+    // Just before the table writes to the book (a post or a delete), so that
+    // other work of the program's own that holds the book can make way.
+    void beforeWrite();
     void afterInsert();
     void beforeEdit();
     void afterPost();

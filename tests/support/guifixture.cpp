@@ -1,6 +1,7 @@
 #include "guifixture.h"
 
 #include "app/kitap.h"
+#include "book/baslik.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
 #include "bound/dbrichedit.h"
@@ -12,6 +13,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QWindow>
 
 namespace testsupport {
@@ -255,6 +257,27 @@ data::BookTable* BookScene::table() const {
 
 QString BookScene::page() const {
     return editor()->toPlainText().trimmed();
+}
+
+bool inNewTopicDialog(const BookScene& s, const std::function<void(TFrmBaslik&)>& act) {
+    TFrmBaslik dialog(s.table());
+    FrmBaslik = &dialog;
+    const auto forget = qScopeGuard([] { FrmBaslik = nullptr; });
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &dialog || seen)
+            return;
+        seen = true;
+        act(dialog);
+        if (dialog.isVisible())
+            testsupport::clickButton(dialog, "BtnIptal");
+        if (dialog.isVisible())
+            dialog.reject(); // a failed step: end the modal loop so that it is reported
+    });
+    poll.start(10);
+    testsupport::clickButton(s.window(), "BtnYeni");
+    return seen;
 }
 
 } // namespace testsupport

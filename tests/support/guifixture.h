@@ -16,10 +16,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
 class QTreeWidgetItem;
+class TFrmBaslik;
 class TopicTree;
 namespace bound {
 class DBRichEdit;
@@ -183,5 +185,10 @@ public:
 private:
     QString m_password;
 };
+
+// Clicks "Yeni" in the main window and acts in the new topic dialog it opens
+// (the program's own, made here as the start-up makes it); the dialog is
+// then left with "İptal". Returns whether the dialog was seen.
+bool inNewTopicDialog(const BookScene& s, const std::function<void(TFrmBaslik&)>& act);
 
 } // namespace testsupport

@@ -586,9 +586,8 @@ private Q_SLOTS:
         QCOMPARE(size->value(), 10);
 
         TopicTree* tree = s.tree();
-        QTreeWidgetItem* node = s.node("Giriş", "Başlarken");
-        tree->setCurrentItem(node);
-        tree->setFocus();
+        s.clickNode(s.node("Giriş", "Başlarken"));
+        QCOMPARE(testsupport::highlighted(s.window()), QStringLiteral("Giriş/Başlarken"));
         QTest::keyClick(tree, Qt::Key_F2);
         QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
     }
@@ -600,9 +599,8 @@ private Q_SLOTS:
         s.form->SetReadOnly(true);
         s.form->SetReadOnly(false);
         TopicTree* tree = s.tree();
-        tree->setCurrentItem(s.node("Giriş", "Kurulum"));
+        s.clickNode(s.node("Giriş", "Kurulum"));
         QCOMPARE(s.page(), QStringLiteral("iki"));
-        tree->setFocus();
         QTest::keyClick(tree, Qt::Key_F2);
         auto* box = tree->viewport()->findChild<QLineEdit*>();
         QVERIFY(box);

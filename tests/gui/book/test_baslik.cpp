@@ -121,7 +121,11 @@ private Q_SLOTS:
 
         // The boxes show the table's current record even while the main
         // window has a topic node selected, and the focus starts in the topic.
-        tree(*s.form)->setCurrentItem(tree(*s.form)->topLevelItem(1));
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        QTreeWidgetItem* topic = tree(*s.form)->topLevelItem(1);
+        testsupport::clickNode(*s.form, topic);
+        QCOMPARE(testsupport::highlighted(*s.form), topic->text(0));
         s.show();
         QVERIFY(QTest::qWaitForWindowActive(&d));
         QCOMPARE(s.topic()->text(), QStringLiteral("Giriş"));

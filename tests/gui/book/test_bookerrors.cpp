@@ -7,6 +7,7 @@
 // them: run as root, this test gives up its privileges at start.
 
 #include "app/kitap.h"
+#include "book/baslik.h"
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
@@ -134,6 +135,18 @@ private Q_SLOTS:
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last().text,
                  QStringLiteral("Kitap dosyası salt okunur; değişiklik yapılamaz."));
+        QCOMPARE(s.table()->recordCount(), 3);
+        QCOMPARE(s.tree()->topLevelItemCount(), 2);
+        // "Yeni" opens the new topic dialog, where a new topic is refused
+        // with the same words and the dialog's boxes stay empty.
+        const qsizetype before = shown.size();
+        QVERIFY(testsupport::inNewTopicDialog(s, [&](TFrmBaslik& dialog) {
+            testsupport::clickButton(dialog, "BtnYeni1");
+            QCOMPARE(shown.size(), before + 1);
+            QCOMPARE(shown.last().text,
+                     QStringLiteral("Kitap dosyası salt okunur; değişiklik yapılamaz."));
+            QCOMPARE(s.state(), data::TableState::Browse);
+        }));
         QCOMPARE(s.table()->recordCount(), 3);
         QCOMPARE(s.tree()->topLevelItemCount(), 2);
         s.form.reset();

@@ -1,9 +1,9 @@
 // Storing a page while something else holds the book: another program's
-// open write transaction, the layout upgrade's own transaction, a full disk.
-// Whatever refuses the post, the page stays in the editor being edited, the
-// message is Turkish, the book keeps every page as it was, and the post
-// goes through once the book is free. Also the upgrade's own failure, told
-// in the status bar.
+// open write transaction or a full disk refuse the post, and then the page
+// stays in the editor being edited, the message is Turkish, the book keeps
+// every page as it was, and the post goes through once the book is free.
+// The layout upgrade's own transaction makes way for the user's writes.
+// Also the upgrade's own failure, told in the status bar.
 
 #include "app/kitap.h"
 #include "bound/dbrichedit.h"
@@ -11,6 +11,7 @@
 #include "data/booktable.h"
 #include "data/sqlite.h"
 #include "guifixture.h"
+#include "platform/messagedlg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,22 +130,31 @@ private Q_SLOTS:
         QCOMPARE(s.storedPage(QStringLiteral("Başlarken")), rtfPage("bir"));
     }
 
-    // A post while the layout upgrade holds its write transaction: a short
-    // hold is waited out; a hold longer than the engine's wait refuses the
-    // post with the page kept, and it goes through after the upgrade.
-    void postWhileTheUpgradeBuildsTheIndex_data() {
-        QTest::addColumn<int>("holdMs");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("short") << 1000 << false;
-        QTest::newRow("longer than the wait") << 7000 << true;
+    // A post or a delete while the layout upgrade holds its write
+    // transaction, however long it would hold it: the upgrade makes way
+    // (keeping nothing of its work), the user's change is stored at once
+    // without a message, and the upgrade starts again and finishes.
+    void writeWhileTheUpgradeBuildsTheIndex_data() {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("post") << false;
+        QTest::newRow("delete") << true;
     }
-    void postWhileTheUpgradeBuildsTheIndex() {
-        QFETCH(int, holdMs);
-        QFETCH(bool, refused);
+    void writeWhileTheUpgradeBuildsTheIndex() {
+        QFETCH(bool, deleting);
+        // The first run holds its transaction until it is told to stop (or
+        // for a minute, which fails the test); the run started again does not.
+        std::atomic<int> runs{0};
         std::atomic<bool> inside{false};
-        data::BookUpgrade::setInTransactionForTests([&] {
+        std::atomic<bool> madeWay{false};
+        data::BookUpgrade::setInTransactionForTests([&](const std::function<bool()>& stopping) {
+            if (runs++ > 0)
+                return;
             inside = true;
-            QThread::msleep(ulong(holdMs));
+            QElapsedTimer held;
+            held.start();
+            while (!stopping() && held.elapsed() < 60000)
+                QThread::msleep(10);
+            madeWay = stopping();
         });
         const auto unhook = qScopeGuard([] { data::BookUpgrade::setInTransactionForTests({}); });
         BookScene s(BookScene::Later{});
@@ -152,29 +162,31 @@ private Q_SLOTS:
         dropLayout(s.ws.bookPath());
         s.openWindow();
         QTRY_VERIFY_WITH_TIMEOUT(inside, 20000);
-        testsupport::typeInPage(s.window(), QStringLiteral("yeni satir"));
 
-        QElapsedTimer waited;
-        waited.start();
-        post(s);
-        if (refused) {
-            QVERIFY(waited.elapsed() >= 4000);
-            checkRefused(s, QStringLiteral("yeni satir"), locked);
-            QTRY_COMPARE_WITH_TIMEOUT(s.panel(2),
-                                      QStringLiteral("Kitap hızlı açılış için hazırlandı."), 20000);
-            testsupport::clearDialogs();
+        if (deleting) {
+            s.clickNode(s.node(QStringLiteral("Giriş"), QStringLiteral("Kurulum")));
+            testsupport::idle();
+            platform::setNextAnswer(platform::mbYes);
+            testsupport::clickButton(s.window(), QStringLiteral("BtnSil"));
+        } else {
+            testsupport::typeInPage(s.window(), QStringLiteral("yeni satir"));
             post(s);
         }
-        QCOMPARE(lastMessage(), QStringLiteral("<none>"));
+        QVERIFY(madeWay);
+        QVERIFY2(!lastMessage().startsWith(locked), qPrintable(lastMessage()));
         QCOMPARE(s.state(), data::TableState::Browse);
-        QVERIFY(s.storedPage(QStringLiteral("Başlarken")).contains("yeni"));
-        // The upgrade was not disturbed by the post (a post puts the panel's
-        // own text back, so only the one that waited can still see it).
-        if (!refused)
-            QTRY_COMPARE_WITH_TIMEOUT(s.panel(2),
-                                      QStringLiteral("Kitap hızlı açılış için hazırlandı."), 20000);
+        if (deleting) {
+            QCOMPARE(s.storedPage(QStringLiteral("Kurulum")), QByteArray("<missing>"));
+            QCOMPARE(s.storedPairs().size(), 2);
+        } else {
+            QCOMPARE(lastMessage(), QStringLiteral("<none>"));
+            QVERIFY(s.storedPage(QStringLiteral("Başlarken")).contains("yeni"));
+            QCOMPARE(s.storedPairs().size(), 3);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s.panel(2), QStringLiteral("Kitap hızlı açılış için hazırlandı."),
+                                  20000);
+        QCOMPARE(runs.load(), 2);
         QCOMPARE(layoutVersion(s.ws.bookPath()), data::layout::currentVersion);
-        QCOMPARE(s.storedPairs().size(), 3);
     }
 
     // The disk is full (the file may not grow): the post is refused with

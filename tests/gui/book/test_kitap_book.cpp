@@ -28,6 +28,7 @@ using testsupport::BookScene;
 using testsupport::childTexts;
 using testsupport::editor;
 using testsupport::highlighted;
+using testsupport::inNewTopicDialog;
 using testsupport::node;
 using testsupport::Page;
 using testsupport::panel;
@@ -61,30 +62,6 @@ void choose(const BookScene& s, const QString& topic, const QString& subtopic = 
     s.clickNode(s.node(topic, subtopic));
     const QString path = subtopic.isEmpty() ? topic : topic + u'/' + subtopic;
     QCOMPARE(highlighted(s.window()), path);
-}
-
-// Clicks "Yeni" in the main window and acts in the new topic dialog it opens
-// (the program's own, made here as the start-up makes it); the dialog is
-// then left with "İptal". Returns whether the dialog was seen.
-bool inNewTopicDialog(const BookScene& s, const std::function<void(TFrmBaslik&)>& act) {
-    TFrmBaslik dialog(s.table());
-    FrmBaslik = &dialog;
-    const auto forget = qScopeGuard([] { FrmBaslik = nullptr; });
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != &dialog || seen)
-            return;
-        seen = true;
-        act(dialog);
-        if (dialog.isVisible())
-            testsupport::clickButton(dialog, "BtnIptal");
-        if (dialog.isVisible())
-            dialog.reject(); // a failed step: end the modal loop so that it is reported
-    });
-    poll.start(10);
-    testsupport::clickButton(s.window(), "BtnYeni");
-    return seen;
 }
 
 } // namespace
