@@ -257,7 +257,11 @@ void TestPasswordKeeper::fileIsOwnerOnlyFromItsFirstByte() {
     QVERIFY(events >= 0);
     QVERIFY(::inotify_add_watch(events, QFile::encodeName(folder).constData(),
                                 IN_ATTRIB | IN_CREATE | IN_MOVED_TO) >= 0);
-    const mode_t oldMask = ::umask(0);
+    struct OpenUmask {
+        mode_t old = ::umask(0);
+        ~OpenUmask() { ::umask(old); }
+    };
+    std::optional<OpenUmask> openUmask(std::in_place);
     const auto ownerOnly = [&] {
         return (QFile::permissions(passwordFile()) & 0x0077) == QFileDevice::Permissions{};
     };
@@ -266,7 +270,7 @@ void TestPasswordKeeper::fileIsOwnerOnlyFromItsFirstByte() {
     const bool firstOwnerOnly = ownerOnly();
     QCOMPARE(platform::rememberPassword(other, QStringLiteral("iki")), KeptIn::SettingsFile);
     QCOMPARE(platform::rememberPassword(book, QStringLiteral("üç")), KeptIn::SettingsFile);
-    ::umask(oldMask);
+    openUmask.reset();
     QVERIFY(firstOwnerOnly);
     QVERIFY(ownerOnly());
 
