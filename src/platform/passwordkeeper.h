@@ -22,4 +22,7 @@ std::optional<QString> rememberedPassword(const QString& bookFile);
 KeptIn rememberPassword(const QString& bookFile, const QString& password);
 void forgetPassword(const QString& bookFile);
 
+// How long the keeper waits for the password store's answer (30 seconds).
+void setKeyringTimeoutForTests(int milliseconds);
+
 } // namespace platform

@@ -66,9 +66,11 @@ perm=$(stat -c %a "$scratch/config/sarmalkent/Sarmalkent.ini")
     fail "the package did not build"
 deb=$(ls "$scratch"/pkg/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in libqt6widgets6 libsqlcipher libsodium libmdb qt6-qpa-plugins; do
+for need in libqt6widgets6 libsqlcipher libsodium libmdb libqt6keychain qt6-qpa-plugins; do
     echo "$depends" | grep -q "$need" || fail "the package does not depend on $need: $depends"
 done
+dpkg-deb -f "$deb" Recommends | grep -q libsecret ||
+    fail "the package does not recommend libsecret, through which the password store is reached"
 dpkg-deb -x "$deb" "$scratch/debroot"
 env -u DISPLAY "$scratch/debroot/usr/bin/sarmalkent" --version | grep -q '^Sarmalkent ' ||
     fail "the packaged program does not run"
