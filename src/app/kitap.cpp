@@ -10,6 +10,7 @@
 #include "editor/findcontroller.h"
 #include "editor/formatcontroller.h"
 #include "editor/insertcontroller.h"
+#include "editor/pageinfocontroller.h"
 #include "editor/paragraphcontroller.h"
 #include "import/importoffer.h"
 #include "import/jetheader.h"
@@ -333,9 +334,9 @@ void TForm1::createToolBar2() {
 void TForm1::createEditorControllers() {
     m_format = new FormatController(Yazi, ToolBar2, this, DataSource1, this);
     Edit1 = m_format->sizeBox();
-    m_editorControllers = {m_format, new FindController(Yazi, this),
-                           new ParagraphController(Yazi, this),
-                           new InsertController(Yazi, Table1, this)};
+    m_editorControllers = {
+        m_format, new FindController(Yazi, this), new ParagraphController(Yazi, this),
+        new InsertController(Yazi, Table1, this), new PageInfoController(Yazi, StatusBar1, this)};
     for (const QObject* controller : std::as_const(m_editorControllers))
         addCommands(controller);
     if (auto* button = findChild<QToolButton*>(QStringLiteral("BtnBul")))
@@ -418,6 +419,8 @@ QList<MenuSpec> mainMenuSpec() {
              {"BulDegistir1"},
              separator,
              {"ResimOzellikleri1"},
+             separator,
+             {"SayfaBilgisi1"},
          }},
         {"Ekle1",
          "&Ekle",

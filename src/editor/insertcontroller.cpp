@@ -147,17 +147,6 @@ void InsertController::InsertBitmap() {
 
 namespace {
 
-// The picture format of the character at the position, or an invalid one.
-QTextImageFormat pictureAt(QTextDocument* document, int position) {
-    if (position < 0 || position + 1 >= document->characterCount() ||
-        document->characterAt(position) != QChar::ObjectReplacementCharacter)
-        return {};
-    QTextCursor cursor(document);
-    cursor.setPosition(position + 1);
-    const QTextCharFormat format = cursor.charFormat();
-    return format.isImageFormat() ? format.toImageFormat() : QTextImageFormat();
-}
-
 QByteArray readObjectFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -218,25 +207,33 @@ void InsertController::ResimOzellikleri1Click() {
     // The cursor follows the object's place while the dialog is open.
     QTextCursor where = Yazi->textCursor();
     where.setPosition(where.selectionStart());
-    const QTextImageFormat format = pictureAt(document, where.position());
+    const QTextImageFormat format = richedit::pictureFormatAt(document, where.position());
     if (!format.isValid())
         return;
     TObjectPropertiesDialog dialog(format, Yazi->window());
     if (dialog.exec() != QDialog::Accepted)
         return;
     int position = where.position();
-    if (dialog.changed() && dialog.object()) {
+    const bool replaceObject = dialog.changed() && dialog.object();
+    if (replaceObject || dialog.sizeChanged()) {
         // Something else (a program saving the object) changed it meanwhile:
         // the user's change would undo that, so it is refused.
-        if (pictureAt(document, position) != format)
+        if (richedit::pictureFormatAt(document, position) != format)
             throw platform::Error(
                 QStringLiteral("Nesne bu arada değişti; özellikleri yeniden açın"));
         requireEditablePage();
         beginPageEdit();
+        // The new object and its size are one step that "Geri" takes back.
         QTextCursor cursor(document);
-        cursor.setPosition(position);
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        cursor.insertImage(richedit::objectFormat(document, *dialog.object()));
+        cursor.beginEditBlock();
+        if (replaceObject) {
+            cursor.setPosition(position);
+            cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+            cursor.insertImage(richedit::objectFormat(document, *dialog.object()));
+        }
+        if (dialog.sizeChanged())
+            richedit::resizePictureAt(document, position, dialog.shownSize());
+        cursor.endEditBlock();
         cursor.setPosition(position);
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
         Yazi->setTextCursor(cursor);

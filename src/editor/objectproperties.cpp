@@ -1,8 +1,10 @@
 #include "editor/objectproperties.h"
 
 #include "platform/messagedlg.h"
+#include "richedit/picturefile.h"
 #include "rtf/rtf.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -80,6 +84,22 @@ TObjectPropertiesDialog::TObjectPropertiesDialog(const QTextImageFormat& format,
     generalForm->addRow(QStringLiteral("Boyut:"), LblBoyut);
     generalForm->addRow(QStringLiteral("Konum:"), LblKonum);
     generalForm->addRow(QStringLiteral("Sayfadaki boyutu:"), LblGorunenBoyut);
+    m_originalSize = QSize(qBound(1, qRound(format.width()), richedit::maxShownPictureSide),
+                           qBound(1, qRound(format.height()), richedit::maxShownPictureSide));
+    const auto sizeBox = [general](const char* name, int value) {
+        auto* box = named(new QSpinBox(general), name);
+        box->setRange(1, richedit::maxShownPictureSide);
+        box->setSuffix(QStringLiteral(" piksel"));
+        box->setValue(value);
+        return box;
+    };
+    SbGenislik = sizeBox("SbGenislik", m_originalSize.width());
+    SbYukseklik = sizeBox("SbYukseklik", m_originalSize.height());
+    ChkOraniKoru = named(new QCheckBox(QStringLiteral("&Oranı koru"), general), "ChkOraniKoru");
+    ChkOraniKoru->setChecked(true);
+    generalForm->addRow(QStringLiteral("&Genişlik:"), SbGenislik);
+    generalForm->addRow(QStringLiteral("&Yükseklik:"), SbYukseklik);
+    generalForm->addRow(QString(), ChkOraniKoru);
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->addLayout(generalForm);
     generalLayout->addStretch();
@@ -156,6 +176,8 @@ TObjectPropertiesDialog::TObjectPropertiesDialog(const QTextImageFormat& format,
     Sayfalar->setTabVisible(m_linkPage, own && m_object->linked);
     showGeneral();
 
+    connect(SbGenislik, &QSpinBox::valueChanged, this, &TObjectPropertiesDialog::widthChanged);
+    connect(SbYukseklik, &QSpinBox::valueChanged, this, &TObjectPropertiesDialog::heightChanged);
     connect(RbIcerik, &QRadioButton::toggled, this, &TObjectPropertiesDialog::viewChanged);
     connect(BtnGuncelle, &QPushButton::clicked, this, &TObjectPropertiesDialog::updateNow);
     connect(BtnBaglantiyiKes, &QPushButton::clicked, this, &TObjectPropertiesDialog::breakLink);
@@ -258,4 +280,30 @@ void TObjectPropertiesDialog::breakLink() {
 void TObjectPropertiesDialog::openObject() {
     m_open = true;
     accept();
+}
+
+QSize TObjectPropertiesDialog::shownSize() const {
+    return QSize(SbGenislik->value(), SbYukseklik->value());
+}
+
+bool TObjectPropertiesDialog::sizeChanged() const {
+    return shownSize() != m_originalSize;
+}
+
+// With "Oranı koru" on, the other side follows in the proportions the
+// picture had when the dialog opened.
+void TObjectPropertiesDialog::widthChanged(int width) {
+    if (!ChkOraniKoru->isChecked())
+        return;
+    const QSignalBlocker blocker(SbYukseklik);
+    SbYukseklik->setValue(
+        qMax(1, qRound(double(width) * m_originalSize.height() / m_originalSize.width())));
+}
+
+void TObjectPropertiesDialog::heightChanged(int height) {
+    if (!ChkOraniKoru->isChecked())
+        return;
+    const QSignalBlocker blocker(SbGenislik);
+    SbGenislik->setValue(
+        qMax(1, qRound(double(height) * m_originalSize.width() / m_originalSize.height())));
 }

@@ -7,7 +7,9 @@
 
 #include <optional>
 
+class QCheckBox;
 class QLabel;
+class QSpinBox;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -31,12 +33,21 @@ public:
     // The user asked to open the object (or its source) in its program; the
     // dialog closed confirmed.
     bool openRequested() const { return m_open; }
+    // The size (pixels) the user gave the picture in the page, and whether
+    // it differs from the size it had.
+    QSize shownSize() const;
+    bool sizeChanged() const;
 
     QTabWidget* Sayfalar = nullptr;
     QLabel* LblTur = nullptr;
     QLabel* LblBoyut = nullptr;
     QLabel* LblKonum = nullptr;
     QLabel* LblGorunenBoyut = nullptr;
+    // The shown size: width and height in pixels, and whether a change of
+    // one keeps the picture's proportions.
+    QSpinBox* SbGenislik = nullptr;
+    QSpinBox* SbYukseklik = nullptr;
+    QCheckBox* ChkOraniKoru = nullptr;
     QPushButton* BtnAc = nullptr;
     QRadioButton* RbIcerik = nullptr;
     QRadioButton* RbSimge = nullptr;
@@ -53,10 +64,13 @@ private:
     void breakLink();
     void openObject();
     void viewChanged();
+    void widthChanged(int width);
+    void heightChanged(int height);
 
     QTextImageFormat m_format;
     std::optional<richedit::EmbeddedObject> m_object;
     bool m_changed = false;
     bool m_open = false;
     int m_linkPage = -1;
+    QSize m_originalSize;
 };

@@ -1,6 +1,7 @@
 #include "editor/picturedialog.h"
 
 #include "platform/filedialog.h"
+#include "richedit/picturefile.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -40,8 +41,18 @@ QString TOpenPictureDialog::pictureFilter() {
     const PictureKind jpeg{{{QStringLiteral("jpeg"), QStringLiteral("JPEG Resim Dosyası")},
                             {QStringLiteral("jpg"), QStringLiteral("JPEG Resim Dosyası")}}};
     const PictureKind gif{{{QStringLiteral("gif"), QStringLiteral("CompuServe GIF Resmi")}}};
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(kindFilter(bitmaps), kindFilter(metafiles), kindFilter(jpeg), kindFilter(gif));
+    QStringList kinds{kindFilter(bitmaps), kindFilter(metafiles), kindFilter(jpeg),
+                      kindFilter(gif)};
+    // The kinds kept in the page as PNG, offered where this system's Qt
+    // reads them.
+    const PictureKind png{{{QStringLiteral("png"), QStringLiteral("PNG Resmi")}}};
+    const PictureKind tiff{{{QStringLiteral("tiff"), QStringLiteral("TIFF Resmi")},
+                            {QStringLiteral("tif"), QStringLiteral("TIFF Resmi")}}};
+    const PictureKind webp{{{QStringLiteral("webp"), QStringLiteral("WebP Resmi")}}};
+    for (const PictureKind* kind : {&png, &tiff, &webp})
+        if (richedit::canReadPictureKind(kind->extensions.first().first))
+            kinds << kindFilter(*kind);
+    return kinds.join(QLatin1Char('|'));
 }
 
 TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : QFileDialog(parent) {

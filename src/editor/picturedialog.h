@@ -11,10 +11,10 @@ class TOpenPictureDialog : public QFileDialog {
 public:
     explicit TOpenPictureDialog(QWidget* parent = nullptr);
 
-    // The filter of the four picture kinds (bitmaps, metafiles, JPEG, GIF),
-    // built the way the picture library builds it: per kind one entry for
-    // each extension, the last registered first, after an "All" entry when
-    // the kind has more than one.
+    // The filter of the picture kinds (bitmaps, metafiles, JPEG, GIF, then
+    // PNG, TIFF and WebP where Qt reads them): per kind one entry for each
+    // extension, the last registered first, after an "All" entry when the
+    // kind has more than one.
     static QString pictureFilter();
 
 private:

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
+#include <QSizeF>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -21,6 +22,11 @@ namespace {
 
 // Larger files are refused rather than read into memory whole.
 constexpr qint64 maxPictureFileSize = 256LL * 1024 * 1024;
+// Pictures with more pixels than this (or a side longer than maxPictureSide)
+// are refused before they are decoded: their pixels alone would take
+// hundreds of megabytes, and a page shows at most 4000 pixels a side.
+constexpr qint64 maxPicturePixels = 64LL * 1024 * 1024;
+constexpr int maxPictureSide = 30000;
 
 // The Qt image reader of each raster kind; metafiles have none.
 QByteArray readerFormat(const QString& extension) {
@@ -30,6 +36,12 @@ QByteArray readerFormat(const QString& extension) {
         return "jpeg";
     if (extension == QLatin1String("gif"))
         return "gif";
+    if (extension == QLatin1String("png"))
+        return "png";
+    if (extension == QLatin1String("tif") || extension == QLatin1String("tiff"))
+        return "tiff";
+    if (extension == QLatin1String("webp"))
+        return "webp";
     if (extension == QLatin1String("ico"))
         return "ico";
     if (extension == QLatin1String("cur") || extension == QLatin1String("ani"))
@@ -67,6 +79,18 @@ QImage readRaster(const QString& fileName, const QByteArray& bytes, const QByteA
     // The extension decides the kind: a PNG named .bmp is no bitmap.
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
+    // The header's size is checked before any pixel is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > maxPictureSide || size.height() > maxPictureSide ||
+                           qint64(size.width()) * size.height() > maxPicturePixels))
+        throw platform::Error(
+            QStringLiteral("%1 resmi çok büyük (%2 × %3 piksel); en çok %4 piksel genişliğinde "
+                           "ve yüksekliğinde, toplam %5 milyon pikselden küçük resimler eklenir")
+                .arg(shownName(fileName))
+                .arg(size.width())
+                .arg(size.height())
+                .arg(maxPictureSide)
+                .arg(maxPicturePixels / (1024 * 1024)));
     QImage image = reader.read();
     if (image.isNull())
         throw unreadable(fileName);
@@ -81,9 +105,16 @@ QString metafileMimeType(const QString& extension) {
 } // namespace
 
 QStringList pictureExtensions() {
-    return {QStringLiteral("bmp"), QStringLiteral("emf"),  QStringLiteral("wmf"),
-            QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-            QStringLiteral("ico"), QStringLiteral("cur"),  QStringLiteral("ani")};
+    return {QStringLiteral("bmp"),  QStringLiteral("emf"),  QStringLiteral("wmf"),
+            QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),
+            QStringLiteral("png"),  QStringLiteral("tif"),  QStringLiteral("tiff"),
+            QStringLiteral("webp"), QStringLiteral("ico"),  QStringLiteral("cur"),
+            QStringLiteral("ani")};
+}
+
+bool canReadPictureKind(const QString& extension) {
+    const QByteArray format = readerFormat(extension.toLower());
+    return !format.isEmpty() && QImageReader::supportedImageFormats().contains(format);
 }
 
 QString pictureMimeType() {
@@ -110,6 +141,11 @@ PictureFile loadPictureFile(const QString& fileName) {
             QStringLiteral("%1 resim dosyası okunamadı").arg(shownName(fileName)));
 
     picture.metafile = readerFormat(picture.extension).isEmpty();
+    if (!picture.metafile && !canReadPictureKind(picture.extension))
+        throw platform::Error(
+            QStringLiteral("Bu sistem .%1 resimlerini okuyamıyor: Qt'nin bu tür için resim "
+                           "eklentisi kurulu değil")
+                .arg(picture.extension));
     if (!picture.metafile) {
         picture.image = readRaster(fileName, picture.bytes, readerFormat(picture.extension));
         return picture;
@@ -147,6 +183,53 @@ bool insertPictureFromMimeData(QTextCursor& cursor, const QMimeData* source) {
     if (format.name().isEmpty())
         return false;
     cursor.insertImage(format);
+    return true;
+}
+
+QTextImageFormat resizedPicture(const QTextImageFormat& format, const QSizeF& size) {
+    const int width = qBound(1, qRound(size.width()), maxShownPictureSide);
+    const int height = qBound(1, qRound(size.height()), maxShownPictureSide);
+    QTextImageFormat resized = format;
+    resized.setWidth(width);
+    resized.setHeight(height);
+    const int twipsWide = qRound(rtf::pixelsToTwips(width));
+    const int twipsHigh = qRound(rtf::pixelsToTwips(height));
+    resized.setProperty(rtf::PictureGoalWidth, twipsWide);
+    resized.setProperty(rtf::PictureGoalHeight, twipsHigh);
+    resized.setProperty(rtf::PictureScaleX, 100);
+    resized.setProperty(rtf::PictureScaleY, 100);
+    if (format.hasProperty(rtf::ObjectWidth) || format.hasProperty(rtf::ObjectHeight)) {
+        resized.setProperty(rtf::ObjectWidth, twipsWide);
+        resized.setProperty(rtf::ObjectHeight, twipsHigh);
+    }
+    return resized;
+}
+
+// A default QTextImageFormat counts as valid; an invalid format made into
+// an image format does not.
+QTextImageFormat pictureFormatAt(const QTextDocument* document, int position) {
+    if (!document || position < 0 || position + 1 >= document->characterCount() ||
+        document->characterAt(position) != QChar::ObjectReplacementCharacter)
+        return QTextFormat().toImageFormat();
+    QTextCursor cursor(const_cast<QTextDocument*>(document));
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    return format.isImageFormat() ? format.toImageFormat() : QTextFormat().toImageFormat();
+}
+
+bool resizePictureAt(QTextDocument* document, int position, const QSizeF& size) {
+    const QTextImageFormat format = pictureFormatAt(document, position);
+    if (!format.isValid())
+        return false;
+    const QTextImageFormat resized = resizedPicture(format, size);
+    if (resized == format)
+        return false;
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    cursor.setCharFormat(resized);
+    cursor.endEditBlock();
     return true;
 }
 

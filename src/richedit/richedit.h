@@ -70,6 +70,19 @@ public:
     // goes in as an ordinary paste would put it.
     void pasteData(const QMimeData* source);
 
+    // The corners of a picture, for its resize handles.
+    enum Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+    // The position of the one picture the selection holds and nothing else,
+    // -1 when the selection is not exactly one picture.
+    int selectedPicture() const;
+    // Where the selected picture is drawn, in the viewport's coordinates;
+    // an empty rectangle when no single picture is selected.
+    QRect selectedPictureRect() const;
+    // The selected picture's resize handle at the corner, in the viewport's
+    // coordinates; empty when no single picture is selected or the editor
+    // is read-only. Dragging a handle resizes the picture as one undo step.
+    QRect pictureHandle(Corner corner) const;
+
 Q_SIGNALS:
     // The caret moved or the selection changed.
     void selectionChange();
@@ -82,16 +95,34 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     UndoTypes* undoTypes() const;
     LineCounter* lineCounter();
+    QRect pictureRect(int position) const;
+    int handleAt(const QPoint& point) const;
+    // The size the picture being dragged would get with the mouse at the point.
+    QSizeF draggedSize(const QPoint& point, Qt::KeyboardModifiers modifiers) const;
+    void repaintHandles();
 
     mutable QPointer<UndoTypes> m_undoTypes;
     QPointer<LineCounter> m_lines;
+    // A handle drag: the corner (-1 when none), where it began, the picture's
+    // position and size then, and the size shown while dragging.
+    int m_dragCorner = -1;
+    QPoint m_dragStart;
+    int m_dragPicture = -1;
+    QSizeF m_dragFrom;
+    QSizeF m_dragSize;
+    // The area the handles were last drawn in, to be repainted when they go.
+    QRect m_handlesArea;
+    bool m_handleCursor = false;
 };
 
 } // namespace richedit

@@ -97,10 +97,10 @@ private Q_SLOTS:
 
         QCOMPARE(layoutOf(s.find<QMenu>("Dosya1")),
                  (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "KitapAc1", "-", "Kapat1"}));
-        QCOMPARE(
-            layoutOf(s.find<QMenu>("Dzen1")),
-            (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1", "-",
-                         "Bul1", "SonrakiniBul1", "BulDegistir1", "-", "ResimOzellikleri1"}));
+        QCOMPARE(layoutOf(s.find<QMenu>("Dzen1")),
+                 (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1",
+                              "-", "Bul1", "SonrakiniBul1", "BulDegistir1", "-",
+                              "ResimOzellikleri1", "-", "SayfaBilgisi1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Ekle1")),
                  (QStringList{"MetinEkle1", "-", "Resim1", "Obje1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Araubuklar1")),
@@ -143,6 +143,8 @@ private Q_SLOTS:
         row("SonrakiniBul1", "Sonrakini Bul", QKeySequence(Qt::Key_F3), -1, "Aramayı sürdür", true);
         row("BulDegistir1", "Bul Değiştir ...", ctrl(Qt::Key_D), -1, "Bul ve değiştir", true);
         row("ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri", false);
+        row("SayfaBilgisi1", "Sayfa Bilgisi ...", {}, -1,
+            "Sayfadaki ya da seçili metindeki sözcük, karakter ve paragraf sayısı", true);
         row("MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle", true);
         row("Resim1", "Resim ...", {}, -1, "", true);
         row("Obje1", "Obje ...", {}, -1, "", true);

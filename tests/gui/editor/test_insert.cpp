@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImage>
 #include <QMenu>
@@ -49,6 +50,27 @@ void triggerMenuItem(TForm1& form, const char* menuName, const char* itemName) {
 
 QByteArray imageBytes(const char* format, QSize size = QSize(40, 30)) {
     return testsupport::imageBytes(format, size, QColor(200, 40, 40));
+}
+
+// A 40 x 30 picture whose every pixel differs from its neighbours, so that
+// pixels moved, dropped or recoloured on the way show.
+QImage gradient() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256));
+    return image;
+}
+
+// The gradient as a file of the format; empty when this Qt cannot write it.
+QByteArray gradientBytes(const char* format) {
+    return testsupport::imageBytes(gradient(), format);
+}
+
+// The picture's pixels as the page's RTF keeps them.
+QImage pixelsOf(const QTextImageFormat& format) {
+    return QImage::fromData(format.property(rtf::PictureData).toByteArray())
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // A white 1 x 1 GIF (Qt reads GIF but does not write it).
@@ -128,7 +150,12 @@ private Q_SLOTS:
                                                             "Tümü (*.jpg;*.jpeg)",
                                                             "JPEG Resim Dosyası (*.jpg)",
                                                             "JPEG Resim Dosyası (*.jpeg)",
-                                                            "CompuServe GIF Resmi (*.gif)"};
+                                                            "CompuServe GIF Resmi (*.gif)",
+                                                            "PNG Resmi (*.png)",
+                                                            "Tümü (*.tif;*.tiff)",
+                                                            "TIFF Resmi (*.tif)",
+                                                            "TIFF Resmi (*.tiff)",
+                                                            "WebP Resmi (*.webp)"};
     }
     void fileDialogFiltersAndCancel() {
         QFETCH(QString, item);
@@ -326,6 +353,12 @@ private Q_SLOTS:
         QTest::newRow("gif") << "hareket.gif" << gifBytes() << "pngblip";
         QTest::newRow("icon") << "simge.ico" << imageBytes("ICO", QSize(32, 32)) << "pngblip";
         QTest::newRow("emf") << "cizim.emf" << emfBytes() << "emfblip";
+        // Kept in the page as PNG: a PNG file as it is, TIFF and WebP
+        // converted.
+        QTest::newRow("png") << "renkler.png" << gradientBytes("PNG") << "pngblip";
+        QTest::newRow("tiff") << "tarama.tiff" << gradientBytes("TIFF") << "pngblip";
+        QTest::newRow("tif") << "tarama.TIF" << gradientBytes("TIFF") << "pngblip";
+        QTest::newRow("webp") << "foto.webp" << gradientBytes("WEBP") << "pngblip";
     }
     void picturesAreInsertedAtTheCaretWithTheirBytes() {
         QFETCH(QString, name);
@@ -368,8 +401,17 @@ private Q_SLOTS:
         QCOMPARE(reread.size(), 1);
         QCOMPARE(reread.first().property(rtf::PictureData).toByteArray(),
                  found.first().property(rtf::PictureData).toByteArray());
-        if (type == "jpegblip" || type == "emfblip")
+        if (type == "jpegblip" || type == "emfblip" || name.endsWith(".png"))
             QCOMPARE(reread.first().property(rtf::PictureData).toByteArray(), bytes);
+        // A raster picture comes back with the file's pixels and size.
+        if (QStringList{"png", "tiff", "tif", "webp"}.contains(
+                QFileInfo(name).suffix().toLower())) {
+            const QImage original = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+            QVERIFY(!original.isNull());
+            QCOMPARE(pixelsOf(reread.first()), original);
+            QCOMPARE(QSizeF(reread.first().width(), reread.first().height()),
+                     QSizeF(original.size()));
+        }
     }
 
     // Broken and unknown picture files: a clear error, and the clipboard and
@@ -383,8 +425,18 @@ private Q_SLOTS:
         const QByteArray gif = gifBytes();
         QTest::newRow("unknown extension")
             << "resim.xyz" << png << "Bilinmeyen resim dosyası uzantısı (.xyz)";
-        QTest::newRow("png is not a known kind")
-            << "resim.png" << png << "Bilinmeyen resim dosyası uzantısı (.png)";
+        QTest::newRow("psd is not a known kind")
+            << "resim.psd" << png << "Bilinmeyen resim dosyası uzantısı (.psd)";
+        QTest::newRow("jpeg named png") << "foto.png" << jpeg << "foto.png";
+        QTest::newRow("truncated png") << "yarim.png" << png.left(40) << "yarim.png";
+        QTest::newRow("text named tiff") << "yazi.tiff" << QByteArray("II*\0bozuk") << "yazi.tiff";
+        QTest::newRow("truncated webp")
+            << "yarim.webp" << gradientBytes("WEBP").left(30) << "yarim.webp";
+        // A picture whose header claims absurd dimensions is refused before
+        // its pixels are decoded.
+        QTest::newRow("too wide png")
+            << "serit.png" << testsupport::imageBytes("PNG", QSize(40000, 1), Qt::white)
+            << "serit.png resmi çok büyük (40000 × 1 piksel)";
         QTest::newRow("no extension") << "resim" << png << "Bilinmeyen resim dosyası uzantısı (.)";
         QTest::newRow("zero bytes") << "bos.bmp" << QByteArray() << "bos.bmp";
         QTest::newRow("text named bmp")
