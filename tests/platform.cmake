@@ -5,3 +5,5 @@ sk_add_test(test_getpass SOURCES gui/test_getpass.cpp GUI)
 sk_add_test(test_application SOURCES gui/test_application.cpp GUI)
 sk_add_test(test_guard SOURCES gui/test_guard.cpp GUI)
 sk_add_test(test_wipe SOURCES unit/test_wipe.cpp)
+# One running copy per book.
+sk_add_test(test_singleinstance SOURCES unit/test_singleinstance.cpp)
