@@ -66,6 +66,8 @@ void scheduleSmokeTest(TForm1* form) {
     QTimer::singleShot(0, form, [form] {
         std::printf("%s\n%s\n", qPrintable(form->panelText(0).trimmed()),
                     qPrintable(form->panelText(1).trimmed()));
+        if (form->startPageShown())
+            std::printf("start page\n");
         std::fflush(stdout);
         form->close();
     });

@@ -433,7 +433,7 @@ private Q_SLOTS:
     // as the user left it, and the installed files are never written.
     void guideIsACopyMadeOnce() {
         Scene s;
-        const QString sample = s.ws.path("ornek-kitap");
+        const QString sample = s.ws.userPath("ornek-kitap");
         QVERIFY(QDir().mkpath(sample));
         testsupport::makeBook(sample + "/Data.mdb", bookPassword,
                               {{"Kılavuz", "Kitaplar", testsupport::rtfPage("kılavuz")}});
@@ -444,9 +444,9 @@ private Q_SLOTS:
 
         s.trigger("KitabiKapat1");
         QTest::mouseClick(s.find<QPushButton>(QStringLiteral("KilavuzBtn")), Qt::LeftButton);
-        const QString copy = s.ws.path("veri/kilavuz/Data.mdb");
+        const QString copy = s.ws.userPath("veri/kilavuz/Data.mdb");
         QVERIFY(QFileInfo(copy).isFile());
-        QCOMPARE(testsupport::fileBytes(s.ws.path("veri/kilavuz/Sarmalkent.ini")), sampleIni);
+        QCOMPARE(testsupport::fileBytes(s.ws.userPath("veri/kilavuz/Sarmalkent.ini")), sampleIni);
         QCOMPARE(QFileInfo(copy).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
         QCOMPARE(s.bookName(), QStringLiteral("Data.mdb"));
