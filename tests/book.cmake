@@ -26,3 +26,5 @@ add_dependencies(test_busybook bookposter)
 sk_add_test(test_readahead SOURCES unit/book/test_readahead.cpp)
 # The book table's error paths through the window (gives up root at start).
 sk_add_test(test_bookerrors SOURCES gui/book/test_bookerrors.cpp GUI)
+# The check that a password opens a book, and the empty book "Yeni Kitap" makes.
+sk_add_test(test_bookfiles SOURCES unit/book/test_bookfiles.cpp)

@@ -7,3 +7,5 @@ sk_add_test(test_guard SOURCES gui/test_guard.cpp GUI)
 sk_add_test(test_wipe SOURCES unit/test_wipe.cpp)
 # Remembered book passwords: the desktop's store and the owner-only file.
 sk_add_test(test_passwordkeeper SOURCES unit/test_passwordkeeper.cpp)
+# One running copy per book.
+sk_add_test(test_singleinstance SOURCES unit/test_singleinstance.cpp)

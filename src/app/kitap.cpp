@@ -1,9 +1,11 @@
 #include "app/kitap.h"
 
 #include "app/resources.h"
+#include "app/startpage.h"
 
 #include "about/aboutcontroller.h"
 #include "book/bookcontroller.h"
+#include "book/bookpassword.h"
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/datasource.h"
@@ -19,6 +21,8 @@
 #include "platform/guard.h"
 #include "platform/linklabel.h"
 #include "platform/programpaths.h"
+#include "platform/singleinstance.h"
+#include "platform/userstate.h"
 #include "print/printcontroller.h"
 #include "settings/settingscontroller.h"
 
@@ -26,6 +30,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -40,6 +45,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -54,11 +60,17 @@ bool isOldBook(const QString& fileName) {
 
 // Before a book is opened: an old book is converted first when the user
 // wants; otherwise it stays closed. A book converted from one without a
-// password gets the one the user chose, kept in its settings file.
+// password gets the one the user chose, kept in its settings file. A book
+// that does not keep its password in a settings file gets a remembered one
+// or the user's; without one it stays closed.
 bool prepareBook(const QString& fileName, QString& password, QWidget* parent) {
     const import::OfferResult offer =
         import::offerConversion(fileName, password, parent, StoreBookPassword);
-    return offer == import::OfferResult::NotJet || offer == import::OfferResult::Converted;
+    if (offer == import::OfferResult::Converted)
+        return true;
+    if (offer != import::OfferResult::NotJet)
+        return false;
+    return bookpassword::obtain(fileName, password, parent);
 }
 
 const QColor treeGrey(232, 232, 232);
@@ -93,7 +105,10 @@ protected:
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent) : TForm1(NoBook::Report, parent) {}
+
+TForm1::TForm1(NoBook noBook, QWidget* parent)
+    : QMainWindow(parent), m_noBook(noBook), m_startPageAllowed(noBook == NoBook::StartPage) {
     initResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" S a r m a l k e n t   2 . 3"));
@@ -105,9 +120,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     resize(815, 481);
     move(185, 203);
 
+    // The program started with no book named and none in its folder opens
+    // none: it shows the start page.
+    const bool bookToOpen =
+        m_noBook == NoBook::Report || BookGivenOnCommandLine() || QFileInfo::exists(BookFileName());
     Table1 = new data::BookTable(this);
     Table1->setObjectName(QStringLiteral("Table1"));
-    BookController::beginOpening(Table1, !isOldBook(BookFileName()));
+    BookController::beginOpening(Table1, bookToOpen && !isOldBook(BookFileName()));
     DataSource1 = new data::DataSource(Table1, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     // Nothing to edit until a page node is selected (an empty book has none).
@@ -143,7 +162,23 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     if (auto* app = platform::Application::instance())
         connect(app, &platform::Application::idle, this, &TForm1::UpdateActions);
 
-    m_book->open();
+    if (m_noBook == NoBook::StartPage) {
+        m_instance = new platform::BookInstance(this);
+        connect(m_instance, &platform::BookInstance::activationRequested, this, [this] {
+            if (isMinimized())
+                showNormal();
+            raise();
+            activateWindow();
+        });
+    }
+    connect(m_book, &BookController::bookChanged, this,
+            platform::guarded(this, &TForm1::bookChanged));
+    m_book->setQuietOpening(m_noBook == NoBook::StartPage);
+    if (bookToOpen)
+        m_book->open();
+    else
+        bookChanged();
+    m_book->setQuietOpening(false);
     // Also when no page could be loaded, the undo commands start in step
     // with the editor.
     m_format->updateUndoCommands();
@@ -185,6 +220,15 @@ void TForm1::createPanels() {
     Splitter1->setHandleWidth(3);
     Splitter1->setChildrenCollapsible(true);
     centralLayout->addWidget(Splitter1);
+    m_central = central;
+    m_startPage = new StartPage(central);
+    m_startPage->hide();
+    centralLayout->addWidget(m_startPage);
+    using platform::guarded;
+    connect(m_startPage, &StartPage::openRequested, this, guarded(this, &TForm1::KitapAc1Click));
+    connect(m_startPage, &StartPage::newRequested, this, guarded(this, &TForm1::YeniKitap1Click));
+    connect(m_startPage, &StartPage::guideRequested, this, guarded(this, &TForm1::Kilavuz1Click));
+    connect(m_startPage, &StartPage::bookChosen, this, guarded(this, &TForm1::openRecentBook));
 
     Panel2 = new QFrame(Splitter1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -399,7 +443,10 @@ QList<MenuSpec> mainMenuSpec() {
              {"Sil1"},
              {"Kaydet1"},
              separator,
+             {"YeniKitap1", "Yeni Kitap ...", {}, -1, "Yeni, boş bir kitap oluştur"},
              {"KitapAc1", "Kitap Aç ...", {}, -1, "Bir kitap dosyası aç"},
+             {"SonKitaplar1", "Son Kitaplar", {}, -1, "Son açılan kitaplar"},
+             {"KitabiKapat1", "Kitabı Kapat", {}, -1, "Açık kitabı kapat"},
              separator,
              {"Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat"},
          }},
@@ -461,6 +508,9 @@ QList<MenuSpec> mainMenuSpec() {
         {"Yardm1",
          "&Hakında",
          {
+             {"Kilavuz1", "Kullanım Kılavuzu", QKeySequence(Qt::Key_F1), -1,
+              "Kullanım kılavuzunu aç"},
+             separator,
              {"Hakkinda1"},
          }},
     };
@@ -506,6 +556,20 @@ void TForm1::createMenus() {
     connect(Kapat1, &QAction::triggered, this, &TForm1::Kapat1Click);
     connect(action("KitapAc1"), &QAction::triggered, this,
             platform::guarded(this, &TForm1::KitapAc1Click));
+    connect(action("YeniKitap1"), &QAction::triggered, this,
+            platform::guarded(this, &TForm1::YeniKitap1Click));
+    connect(action("KitabiKapat1"), &QAction::triggered, this,
+            platform::guarded(this, &TForm1::KitabiKapat1Click));
+    connect(action("Kilavuz1"), &QAction::triggered, this,
+            platform::guarded(this, &TForm1::Kilavuz1Click));
+    // "Son Kitaplar" is a menu of its own, filled from the recent list.
+    QAction* recent = action("SonKitaplar1");
+    m_recentMenu = new QMenu(QStringLiteral("Son Kitaplar"), this);
+    m_recentMenu->setObjectName(QStringLiteral("SonKitaplar1"));
+    recent->setMenu(m_recentMenu);
+    connect(m_recentMenu, &QMenu::aboutToShow, this,
+            platform::guarded(this, &TForm1::fillRecentMenu));
+    fillRecentMenu();
 
     AracCubugu1 = action("AracCubugu1");
     Bicimlendirme1 = action("Bicimlendirme1");
@@ -584,6 +648,17 @@ void TForm1::createBookLock() {
         m_pageCommands->addAction(action);
         action->setEnabled(enabled);
     }
+    // The commands that need a book at all, off while the start page shows.
+    m_readCommands = new QActionGroup(this);
+    m_readCommands->setObjectName(QStringLiteral("BookCommands"));
+    m_readCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (const char* name :
+         {"Yazdir1", "Bul1", "SonrakiniBul1", "Kopyala1", "TumunuSec1", "KitabiKapat1"}) {
+        QAction* action = command(name);
+        const bool enabled = action->isEnabled();
+        m_readCommands->addAction(action);
+        action->setEnabled(enabled);
+    }
     m_pageControls = {findChild<QToolButton*>(QStringLiteral("BtnYeni")),
                       findChild<QToolButton*>(QStringLiteral("BtnSil"))};
     m_pageControls += m_format->lockableControls();
@@ -593,8 +668,11 @@ void TForm1::createBookLock() {
 void TForm1::applyBookLock() {
     if (!m_pageCommands)
         return;
-    const bool locked = Yazi->isReadOnly();
+    const bool noBook = startPageShown();
+    const bool locked = Yazi->isReadOnly() || noBook;
     m_pageCommands->setEnabled(!locked);
+    if (m_readCommands)
+        m_readCommands->setEnabled(!noBook);
     for (QWidget* control : std::as_const(m_pageControls))
         control->setEnabled(!locked);
     BtnDuzen->setEnabled(DataSetEdit1->isEnabled());
@@ -633,6 +711,12 @@ void TForm1::UpdateActions() {
 }
 
 void TForm1::FocusEditor() {
+    if (startPageShown() && isVisible()) {
+        QWidget* focus = focusWidget();
+        if (!focus || !m_startPage->isAncestorOf(focus))
+            m_startPage->focusFirst();
+        return;
+    }
     if (Yazi->isVisible() && Yazi->isEnabled() && isVisible())
         Yazi->setFocus();
 }
@@ -646,6 +730,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    updateTitle();
     FormShow();
     QTimer::singleShot(0, m_book, &BookController::startLayoutUpgrade);
 }

@@ -23,6 +23,10 @@ class QToolButton;
 class QTreeWidgetItem;
 class QVBoxLayout;
 class AboutController;
+class StartPage;
+namespace platform {
+class BookInstance;
+} // namespace platform
 class BookController;
 class LinkLabel;
 class TopicTree;
@@ -43,8 +47,17 @@ class FormatController;
 class TForm1 : public QMainWindow, public platform::StatusPanels, public WindowOptions {
     Q_OBJECT
 public:
+    // What the window does when it starts without a book: report why (the
+    // error box), or show the start page. The program's own start shows the
+    // start page: a start without a book named and without "Data.mdb" in the
+    // current folder opens none, and a book that cannot be opened leaves
+    // its reason on the page. That window also answers a second start on
+    // its book (one window per book).
+    enum class NoBook { Report, StartPage };
+
     // Creating the window opens the book and fills the topic tree.
     explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(NoBook noBook, QWidget* parent = nullptr);
     ~TForm1() override;
     // Starts reading the book the window will open, before the window is
     // made; the window's table takes the work over. An old book waits for
@@ -90,6 +103,16 @@ public:
     void DurumCubugu1Click();
     // Opening a book file (app/kitap_open.cpp).
     void KitapAc1Click();
+    void YeniKitap1Click();
+    void KitabiKapat1Click();
+    void Kilavuz1Click();
+    // Opens a book of the recent list; a missing one is offered for removal.
+    void openRecentBook(const QString& fileName);
+    void ListeyiTemizle1Click();
+    // The start page is on the screen in place of the tree and the editor.
+    bool startPageShown() const;
+    // The title the window shows: the book's name and the program's.
+    QString shownTitle() const;
 
     // View settings file (app/kitap_view.cpp): the window's view state in
     // the settings file, written at every close and read when first shown.
@@ -147,6 +170,25 @@ private:
     // Opening a book file chosen by the user (app/kitap_open.cpp).
     QFileDialog* bookDialog(); // made on first use and kept
     QFileDialog* m_bookDialog = nullptr;
+    QFileDialog* newBookDialog();
+    QFileDialog* m_newBookDialog = nullptr;
+    // Opens the file in place of the book shown, after the save question.
+    void openBookFile(const QString& fileName, const QString& knownPassword = QString());
+    // After a book was opened, tried or closed: the title, the recent list,
+    // the start page and the single-instance socket follow it.
+    void bookChanged();
+    void updateTitle();
+    void fillRecentMenu();
+    void showStartPage(bool shown);
+    QMenu* m_recentMenu = nullptr;
+    StartPage* m_startPage = nullptr;
+    QWidget* m_central = nullptr;
+    NoBook m_noBook = NoBook::Report;
+    // The start page may show: the program's own window, or a book closed
+    // by "Kitabı Kapat".
+    bool m_startPageAllowed = false;
+    platform::BookInstance* m_instance = nullptr;
+    QActionGroup* m_readCommands = nullptr;
 
     // The read-only switch of the book's content: while it is on, every
     // command that changes the book or the page is disabled.

@@ -11,12 +11,14 @@
 #include "platform/error.h"
 #include "platform/filedialog.h"
 #include "platform/programpaths.h"
+#include "platform/singleinstance.h"
 #include "print/print.h"
 #include "settings/ayar.h"
 #include "settings/getpassu.h"
 #include "settings/passwdu.h"
 #include "settings/passwordstore.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -64,6 +66,8 @@ void scheduleSmokeTest(TForm1* form) {
     QTimer::singleShot(0, form, [form] {
         std::printf("%s\n%s\n", qPrintable(form->panelText(0).trimmed()),
                     qPrintable(form->panelText(1).trimmed()));
+        if (form->startPageShown())
+            std::printf("start page\n");
         std::fflush(stdout);
         form->close();
     });
@@ -85,13 +89,21 @@ int runProgram(int argc, char** argv) {
         return ExitUsage;
     }
     setupProgramPaths(line.book);
-    return runStartup(app);
+    if (handedToRunningCopy(BookFileName()))
+        return ExitOk;
+    return runStartup(app, true);
 }
 
-int runStartup(platform::Application& app) {
+bool handedToRunningCopy(const QString& bookFile) {
+    return QFileInfo(bookFile).isFile() && platform::BookInstance::activateRunning(bookFile);
+}
+
+int runStartup(platform::Application& app, bool startPage) {
     // The book is read (its key derived, its names read) while the splash
     // screen and the windows are made.
-    TForm1::openBookEarly();
+    // A start on no book reads none.
+    if (!startPage || BookGivenOnCommandLine() || QFileInfo::exists(BookFileName()))
+        TForm1::openBookEarly();
     initResources();
     platform::installQtTranslations();
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -105,7 +117,10 @@ int runStartup(platform::Application& app) {
 
     std::unique_ptr<TForm1> form1;
     splash->setProgress(1);
-    createStep(app, [&] { form1 = std::make_unique<TForm1>(); });
+    createStep(app, [&] {
+        form1 = std::make_unique<TForm1>(startPage ? TForm1::NoBook::StartPage
+                                                   : TForm1::NoBook::Report);
+    });
     data::BookTable::dropEarly();
     // The dialog works on the main window's table: it is made after the
     // window and, declared after it, destroyed before it.

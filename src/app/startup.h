@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace platform {
 class Application;
 }
@@ -9,4 +11,10 @@ class Application;
 int runProgram(int argc, char** argv);
 
 // The same on an application object that already exists (tests use it).
-int runStartup(platform::Application& app);
+// With startPage, a start without a book shows the main window's start page
+// (as the program does); without it, the reason is reported in a box.
+int runStartup(platform::Application& app, bool startPage = false);
+
+// A second start on a book that a running copy of the same user has open:
+// that copy brings its window to the front, and true is returned.
+bool handedToRunningCopy(const QString& bookFile);

@@ -168,13 +168,10 @@ void BookController::open() {
     // A page that cannot be read is reported; the window still opens, with
     // the tree as far as it was filled and an empty editor.
     platform::runGuarded([this] { fillTree(); });
+    Q_EMIT bookChanged();
 }
 
-// Closes the book shown and opens the file as a start with that book would:
-// its password from the settings file that goes with it, an old book offered
-// for conversion, the tree filled and its first page shown. A file that
-// cannot be opened is reported once and leaves the window without a book.
-void BookController::openFile(const QString& fileName) {
+void BookController::clearBook() {
     m_table->close();
     m_source->setEnabled(false);
     m_tree->clearNodes();
@@ -182,23 +179,50 @@ void BookController::openFile(const QString& fileName) {
     // The counter of the book closed would otherwise stay on.
     m_status->setPanelText(0, QString());
     m_status->setPanelText(1, QString());
+    m_openError.clear();
+}
+
+// Closes the book shown and opens the file as a start with that book would:
+// its password from the settings file that goes with it (or remembered, or
+// asked for), an old book offered for conversion, the tree filled and its
+// first page shown. A file that cannot be opened is reported once and
+// leaves the window without a book.
+void BookController::openFile(const QString& fileName, const QString& knownPassword) {
+    clearBook();
     setupProgramPaths(fileName);
-    QString password = BookPassword();
+    QString password = knownPassword.isEmpty() ? BookPassword() : knownPassword;
     m_table->setPassword(password);
     platform::wipe(password);
-    openBook();
-    fillTree();
+    m_passwordKnown = !knownPassword.isEmpty();
+    const auto forget = qScopeGuard([this] { m_passwordKnown = false; });
+    try {
+        openBook();
+        fillTree();
+    } catch (...) {
+        UpdateActions();
+        Q_EMIT bookChanged();
+        throw;
+    }
     UpdateActions();
+    Q_EMIT bookChanged();
+}
+
+void BookController::closeBook() {
+    clearBook();
+    UpdateActions();
+    Q_EMIT bookChanged();
 }
 
 void BookController::openBook() {
     m_table->setFileName(BookFileName());
+    m_openError.clear();
     // An old book is converted first when the user wants; otherwise the book
     // stays closed, as for a book that cannot be opened. A book converted
     // from one without a password gets the one the user chose.
     QString password = m_table->password();
     const auto wipePassword = qScopeGuard([&password] { platform::wipe(password); });
-    const bool canOpen = !m_prepare || m_prepare(m_table->fileName(), password, m_window);
+    const bool canOpen =
+        m_passwordKnown || !m_prepare || m_prepare(m_table->fileName(), password, m_window);
     m_table->setPassword(password);
     if (!canOpen)
         return;
@@ -206,7 +230,9 @@ void BookController::openBook() {
         m_table->open();
     } catch (const platform::Error& error) {
         // Start-up goes on with the book closed and an empty tree.
-        report(platform::Error(withMissingBookHelp(error.text(), BookFileName())));
+        m_openError = withMissingBookHelp(error.text(), BookFileName());
+        if (!m_quiet)
+            report(platform::Error(m_openError));
     }
 }
 
@@ -560,6 +586,9 @@ bool BookController::askToSave() {
 }
 
 void BookController::openEarly() {
+    // Only a password that needs no asking can be used before the window.
+    if (!BookPasswordFromSettings())
+        return;
     QString password = BookPassword();
     data::BookTable::openEarly(BookFileName(), password);
     platform::wipe(password);
@@ -573,7 +602,7 @@ void BookController::beginOpening(data::BookTable* table, bool inBackground) {
     table->setFileName(BookFileName());
     table->setPassword(password);
     platform::wipe(password);
-    if (inBackground)
+    if (inBackground && BookPasswordFromSettings())
         table->openInBackground();
 }
 

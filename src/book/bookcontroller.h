@@ -59,8 +59,15 @@ public:
     // Opens the book (offering an old book for conversion) and fills the
     // tree with its first page shown.
     void open();
-    // Closes the book shown and opens another file in its place.
-    void openFile(const QString& fileName);
+    // Closes the book shown and opens another file in its place. A known
+    // password (a book just made) is used as it is, without the preparation.
+    void openFile(const QString& fileName, const QString& knownPassword = QString());
+    // Closes the book shown: an empty tree, no counter.
+    void closeBook();
+    // With quiet set, a book that cannot be opened is not reported: the
+    // reason is kept in openError() for the window to show.
+    void setQuietOpening(bool quiet) { m_quiet = quiet; }
+    QString openError() const { return m_openError; }
     // Brings a book open for writing up to the current layout (once).
     void startLayoutUpgrade();
 
@@ -89,7 +96,12 @@ public:
     void Table1AfterDelete();
     void Table1AfterScroll();
 
+Q_SIGNALS:
+    // A book was opened, or tried and left closed, or closed.
+    void bookChanged();
+
 private:
+    void clearBook();
     void createCommands();
     void openBook();
     void fillTree();
@@ -115,6 +127,9 @@ private:
     QAction* m_edit = nullptr;
     QAction* m_post = nullptr;
     data::BookUpgrade* m_layoutUpgrade = nullptr;
+    bool m_quiet = false;
+    bool m_passwordKnown = false;
+    QString m_openError;
 
     bool m_treeUpdating = false;  // the after-post update holds back selection changes
     bool m_choosingPage = false;  // the selection change is going to a chosen page

@@ -1,6 +1,7 @@
 #include "data/booktable.h"
 
 #include "data/booklayout.h"
+#include "data/bookwriter.h"
 #include "data/datasource.h"
 #include "data/readahead.h"
 #include "platform/error.h"
@@ -1060,6 +1061,39 @@ void BookTable::notifyFieldChanged(int field) {
     const auto sources = m_sources;
     for (DataSource* source : sources)
         source->fieldChanged(QLatin1String(fieldNames[field]));
+}
+
+bool passwordOpensBook(const QString& fileName, const QString& password) {
+    const QString path = displayPath(fileName);
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        throw platform::Error(QStringLiteral("Kitap dosyası bulunamadı: %1").arg(path));
+    if (info.size() == 0)
+        throw platform::Error(QStringLiteral("%1 bir kitap dosyası değil.").arg(path));
+    SqliteDb db;
+    if (db.open(fileName) != SQLITE_OK)
+        throw platform::Error(QStringLiteral("Kitap dosyası açılamadı: %1").arg(path));
+    QByteArray utf8 = password.toUtf8();
+    const auto wipePassword = qScopeGuard([&utf8] { platform::wipe(utf8); });
+    db.key(utf8);
+    sqlite3_busy_timeout(db.handle(), 5000);
+    try {
+        SqliteStatement probe(db, "SELECT count(*) FROM sqlite_master");
+        probe.step();
+        return true;
+    } catch (const platform::Error&) {
+        const int code = db.lastErrorCode();
+        // Only an encrypted book (whole pages) can be opened by another
+        // password; anything else is reported as it is.
+        if (code == SQLITE_NOTADB && info.size() >= 1024 && info.size() % 512 == 0)
+            return false;
+        throw platform::Error(BookTable::describeOpenFailure(fileName, db, code));
+    }
+}
+
+void createEmptyBook(const QString& fileName, const QString& password) {
+    BookWriter writer(fileName, password);
+    writer.finish();
 }
 
 } // namespace data

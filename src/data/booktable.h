@@ -163,6 +163,7 @@ private:
     static void readNamesInTwo(const QString& fileName, const QByteArray& password, SqliteDb& db,
                                Records& records);
     static QString describeOpenFailure(const QString& fileName, const SqliteDb& db, int code);
+    friend bool passwordOpensBook(const QString& fileName, const QString& password);
     enum Field { Konu, Altkonu, Aciklama, FieldCount };
 
     void checkActive() const;
@@ -217,5 +218,14 @@ private:
     int m_disableCount = 0;
     QList<DataSource*> m_sources;
 };
+
+// Whether the password opens the book file: false when the cipher refuses
+// it, as for a wrong password. A file that is missing or cannot be a book,
+// whatever the password, raises platform::Error with the reason.
+bool passwordOpensBook(const QString& fileName, const QString& password);
+
+// Makes an empty book in the current layout, encrypted with the password,
+// in place of any file of that name (the caller has asked the user).
+void createEmptyBook(const QString& fileName, const QString& password);
 
 } // namespace data

@@ -11,8 +11,9 @@ namespace data {
 
 // Makes a new book file: table "Sarmalkent" with Konu, Altkonu and Aciklama,
 // encrypted with the password (none when empty). Used by the tools that build
-// the sample book and the benchmark books; the program itself never creates
-// a book. The book is written in the current layout (see booklayout.h).
+// the sample book and the benchmark books, by the converter of old books and
+// by "Yeni Kitap" (createEmptyBook() in booktable.h). The book is written in
+// the current layout (see booklayout.h).
 class BookWriter {
 public:
     // Replace: an existing file of that name is replaced (the engine makes

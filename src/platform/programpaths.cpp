@@ -101,11 +101,13 @@ ProgramPaths chooseProgramPaths(const ProgramFolders& folders, const QString& bo
     // A book that keeps its own settings beside it uses them; the portable
     // layout without a named book keeps the executable's file, as always.
     const QString besideBook = QFileInfo(paths.bookFile).dir().filePath(kSettingsName);
-    if (paths.portable && !named)
+    if (paths.portable && !named) {
         paths.iniFile = executableSettings;
-    else if (isWritableFile(besideBook))
+        paths.ownSettings = true;
+    } else if (isWritableFile(besideBook)) {
         paths.iniFile = besideBook;
-    else if (paths.portable)
+        paths.ownSettings = true;
+    } else if (paths.portable)
         paths.iniFile = executableSettings;
     else
         paths.iniFile = installedSettingsFile(folders);
@@ -135,6 +137,11 @@ QString BookFileName() {
 
 bool BookGivenOnCommandLine() {
     return state().bookArgument;
+}
+
+bool BookPasswordFromSettings() {
+    const State& s = state();
+    return !s.chosen || s.paths.ownSettings;
 }
 
 void setIniFileNameForTests(const QString& fileName) {

@@ -23,6 +23,12 @@ QString IniFileName();
 QString BookFileName();
 // True when the book was named on the command line.
 bool BookGivenOnCommandLine();
+// True when the book's password is its settings file's, taken without
+// asking: the book keeps a settings file beside it, or it is the portable
+// layout's own book (and before any book was chosen). Any other book's
+// password is one the user asked to remember, the settings file's when it
+// opens the book, or else asked for.
+bool BookPasswordFromSettings();
 
 // The book's password, kept in the settings file's section "Veritabani",
 // key "Sifre". Reading strips blanks and one pair of enclosing quotes; a
@@ -48,6 +54,8 @@ struct ProgramPaths {
     QString bookFile;
     QString iniFile;
     bool portable = false;
+    // The settings file goes with the book (see BookPasswordFromSettings()).
+    bool ownSettings = false;
 };
 ProgramPaths chooseProgramPaths(const ProgramFolders& folders, const QString& bookArgument);
 

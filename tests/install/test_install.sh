@@ -60,6 +60,34 @@ perm=$(stat -c %a "$scratch/config/sarmalkent/Sarmalkent.ini")
 [ "$perm" = 600 ] || fail "the settings file (it holds a password) is mode $perm"
 [ ! -e "$root/usr/bin/Sarmalkent.ini" ] || fail "settings were written beside the executable"
 [ ! -e "$scratch/kitaplar/Sarmalkent.ini" ] || fail "settings were created beside the book"
+# The book went into the user's own recent list, in the configuration folder.
+grep -q 'Kitabim.mdb' "$scratch/config/sarmalkent/kitaplar.ini" ||
+    fail "the book is not in the recent list"
+
+# Started from a folder without a book and with none named: the start page,
+# no error, a clean end.
+out=$(cd "$scratch/baska" && HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
+      QT_QPA_PLATFORM=offscreen SARMALKENT_SMOKE_TEST=1 "$exe" 2>"$scratch/stderr") || {
+    cat "$scratch/stderr" >&2; fail "the program without a book did not end cleanly"; }
+echo "$out" | grep -q '^start page$' || fail "no start page without a book: $out"
+echo "$out" | grep -q 'Toplam' && fail "a book was opened without one: $out"
+
+# A second start on the book a running copy has open brings that copy up and
+# ends at once (it shows no window of its own: no record counter).
+(cd "$scratch/baska" && HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
+    QT_QPA_PLATFORM=offscreen exec "$exe" "$scratch/kitaplar/Kitabim.mdb" >/dev/null 2>&1) &
+first=$!
+handed=no
+for try in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do
+    sleep 1
+    out=$(cd "$scratch/baska" && HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
+          QT_QPA_PLATFORM=offscreen SARMALKENT_SMOKE_TEST=1 \
+          "$exe" "$scratch/kitaplar/Kitabim.mdb" 2>/dev/null) || continue
+    if [ -z "$out" ]; then handed=yes; break; fi
+done
+kill "$first" 2>/dev/null || true
+wait "$first" 2>/dev/null || true
+[ "$handed" = yes ] || fail "a second start on an open book was not handed to the running copy"
 
 # The Debian package: it builds, names the packages it needs and its program runs.
 ( cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null ) ||

@@ -11,8 +11,11 @@
 #include "platform/messagedlg.h"
 #include "platform/profile.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QWindow>
 
@@ -177,6 +180,47 @@ void BoxDismisser::poll() {
         QTest::keyClick(box, Qt::Key_Escape);
     else
         box->close();
+}
+
+DialogScript::DialogScript() {
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+    m_timer.start(10);
+}
+
+void DialogScript::then(const QString& objectName, Step step) {
+    m_steps.append({objectName, std::move(step)});
+}
+
+void DialogScript::poll() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || !dialog->isVisible() || m_done >= m_steps.size())
+        return;
+    if (dialog->objectName() != m_steps[m_done].first)
+        return;
+    const Step step = m_steps[m_done].second;
+    ++m_done;
+    step(dialog);
+}
+
+DialogScript::Step fillAndClick(const QList<std::pair<QString, QString>>& fields,
+                                const QString& checkBox, const QString& button) {
+    return [fields, checkBox, button](QWidget* dialog) {
+        for (const auto& [name, text] : fields) {
+            auto* edit = dialog->findChild<QLineEdit*>(name);
+            QVERIFY2(edit, qPrintable(name));
+            edit->setFocus();
+            typeText(edit, text);
+        }
+        if (!checkBox.isEmpty()) {
+            auto* box = dialog->findChild<QCheckBox*>(checkBox);
+            QVERIFY2(box, qPrintable(checkBox));
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            QVERIFY(box->isChecked());
+        }
+        auto* push = dialog->findChild<QPushButton*>(button);
+        QVERIFY2(push, qPrintable(button));
+        QTest::mouseClick(push, Qt::LeftButton);
+    };
 }
 
 QByteArray storedPage(const Workspace& ws, const QString& subtopic, const QString& password) {

@@ -116,6 +116,32 @@ private:
     QTimer m_timer;
 };
 
+// While it lives, the modal dialogs that come up are handled in turn: the
+// next step runs on the modal dialog on the screen once it has the step's
+// object name, and types and clicks in it as a person would. A dialog that
+// stays open after a step (a refused entry) gets the next step. Message
+// boxes stay with the unattended hook.
+class DialogScript : public QObject {
+public:
+    using Step = std::function<void(QWidget* dialog)>;
+    DialogScript();
+    void then(const QString& objectName, Step step);
+    // The steps carried out so far.
+    int done() const { return m_done; }
+
+private:
+    void poll();
+    QList<std::pair<QString, Step>> m_steps;
+    int m_done = 0;
+    QTimer m_timer;
+};
+
+// A step that types the texts into the dialog's line edits with the names,
+// ticks the check box with the name when it is not empty, and clicks the
+// button with the name.
+DialogScript::Step fillAndClick(const QList<std::pair<QString, QString>>& fields,
+                                const QString& checkBox, const QString& button);
+
 // The stored page of the record with the subtopic, read back with a table
 // of its own; "<missing>" when the book has no such record.
 QByteArray storedPage(const Workspace& ws, const QString& subtopic,

@@ -1,4 +1,6 @@
 #include "testsupport.h"
+#include "platform/userguide.h"
+#include "platform/userstate.h"
 
 #include "data/bookkey.h"
 #include "data/bookwriter.h"
@@ -155,6 +157,11 @@ Workspace::Workspace(const QString& databasePassword) : m_password(databasePassw
     m_oldCurrent = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     setIniFileNameForTests(iniPath());
+    // The recent list and the guide's copy stay in the workspace's own
+    // user folder.
+    platform::setUserStateFileForTests(userPath(QStringLiteral("kitaplar.ini")));
+    platform::setGuideFoldersForTests(userPath(QStringLiteral("ornek-kitap")),
+                                      userPath(QStringLiteral("veri/kilavuz")));
     passwordstore::setFileNameForTests(winIniPath());
     passwordstore::setFastHashingForTests(true);
     QFile ini(iniPath());

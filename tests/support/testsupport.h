@@ -88,10 +88,15 @@ public:
     QString bookPath() const { return path(QStringLiteral("Data.mdb")); }
     QString iniPath() const { return path(QStringLiteral("Sarmalkent.ini")); }
     QString winIniPath() const { return path(QStringLiteral("win.ini")); }
+    // A folder of the user's own, apart from the book's: the recent list
+    // ("kitaplar.ini"), the installed sample ("ornek-kitap") and the user
+    // guide's copy ("veri/kilavuz").
+    QString userPath(const QString& name) const { return m_userDir.filePath(name); }
     void makeBook(const QList<Page>& pages) const;
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_userDir;
     QString m_password;
     QString m_oldCurrent;
 };

@@ -96,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
 
         QCOMPARE(layoutOf(s.find<QMenu>("Dosya1")),
-                 (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "KitapAc1", "-", "Kapat1"}));
+                 (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "YeniKitap1", "KitapAc1",
+                              "SonKitaplar1", "KitabiKapat1", "-", "Kapat1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Dzen1")),
                  (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1",
                               "-", "Bul1", "SonrakiniBul1", "BulDegistir1", "-",
@@ -109,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(layoutOf(s.find<QMenu>("Biim1")),
                  (QStringList{"SolaHizala1", "Ortala1", "SagaHizala1", "-", "Paragraf1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Rapor1")), (QStringList{"Yazdir1"}));
-        QCOMPARE(layoutOf(s.find<QMenu>("Yardm1")), (QStringList{"Hakkinda1"}));
+        QCOMPARE(layoutOf(s.find<QMenu>("Yardm1")), (QStringList{"Kilavuz1", "-", "Hakkinda1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("PopupMenu")),
                  (QStringList{"Kes2", "Kopyala2", "Yapistir2", "-", "TumunuSec2"}));
     }
