@@ -172,6 +172,10 @@ void BookController::open() {
 }
 
 void BookController::clearBook() {
+    // The upgrade of the book being closed stops (keeping nothing); the
+    // next book gets its own once it is open.
+    delete m_layoutUpgrade;
+    m_layoutUpgrade = nullptr;
     m_table->close();
     m_source->setEnabled(false);
     m_tree->clearNodes();
@@ -205,6 +209,11 @@ void BookController::openFile(const QString& fileName, const QString& knownPassw
     }
     UpdateActions();
     Q_EMIT bookChanged();
+    // A book opened in a window already shown is brought up to the current
+    // layout as the first one was, once the opening is over.
+    if (m_window->isVisible())
+        QTimer::singleShot(0, this,
+                           [this] { platform::runGuarded([this] { startLayoutUpgrade(); }); });
 }
 
 void BookController::closeBook() {

@@ -1,4 +1,6 @@
 #include "testsupport.h"
+
+#include "platform/keyring.h"
 #include "platform/userguide.h"
 #include "platform/userstate.h"
 
@@ -153,8 +155,28 @@ void makeBook(const QString& fileName, const QString& password, const QList<Page
     writer.finish();
 }
 
+namespace {
+
+// A desktop without a password store, as every test machine is: the keeper
+// keeps remembered passwords in its own file.
+class NoKeyring : public platform::Keyring {
+public:
+    bool answers() override { return false; }
+    void start(const platform::KeyringRequest&,
+               std::function<void(platform::KeyringAnswer)> done) override {
+        done(platform::KeyringAnswer{});
+    }
+};
+
+} // namespace
+
 Workspace::Workspace(const QString& databasePassword) : m_password(databasePassword) {
     m_oldCurrent = QDir::currentPath();
+    // Remembered passwords go to the workspace's own configuration folder,
+    // never to the desktop's store or the user's real settings.
+    m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(userPath(QStringLiteral("config"))));
+    platform::setKeyringForTests(std::make_shared<NoKeyring>());
     QDir::setCurrent(m_dir.path());
     setIniFileNameForTests(iniPath());
     // The recent list and the guide's copy stay in the workspace's own
@@ -171,6 +193,11 @@ Workspace::Workspace(const QString& databasePassword) : m_password(databasePassw
 
 Workspace::~Workspace() {
     QDir::setCurrent(m_oldCurrent);
+    platform::setKeyringForTests(nullptr);
+    if (m_oldConfigHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
 }
 
 void Workspace::makeBook(const QList<Page>& pages) const {

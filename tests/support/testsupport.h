@@ -99,6 +99,7 @@ private:
     QTemporaryDir m_userDir;
     QString m_password;
     QString m_oldCurrent;
+    QByteArray m_oldConfigHome;
 };
 
 // Run as root, gives up root for the rest of the process (to nobody and

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <future>
@@ -257,6 +258,44 @@ private Q_SLOTS:
         }
         // Only the password that opened the book was kept, once per opening.
         QCOMPARE(kept, (QStringList{"Gunluk.mdb:" + otherPassword, "Gunluk.mdb:" + otherPassword}));
+    }
+
+    // The real keeper, on a desktop without a password store (as on every
+    // test machine): the password ticked to be remembered goes to the
+    // user's own file, readable by its owner only, with the note said; the
+    // next opening of the book asks nothing, and nothing is written beside
+    // the book.
+    void aRememberedPasswordOpensTheBookNextTime() {
+        Scene s;
+        const QString file = s.shelfBook("Ani.mdb", otherPassword);
+        DialogScript script;
+        script.then("KitapSifreDlg",
+                    fillAndClick({{"SifreEdit", otherPassword}}, "SifreyiHatirla", "TamamBtn"));
+        s.openFromMenu(file);
+        QCOMPARE(script.done(), 1);
+        QVERIFY(s.table()->active());
+        QCOMPARE(messageTexts(),
+                 QStringList{"Masaüstünün şifre deposu yanıt vermedi. Şifre, yalnızca sizin "
+                             "okuyabildiğiniz kendi ayar dosyanızda saklanıyor."});
+        const QString kept =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/sifreler.ini";
+        QVERIFY2(kept.startsWith(s.ws.userPath("config")), qPrintable(kept));
+        QVERIFY(QFileInfo::exists(kept));
+        QCOMPARE(QFileInfo(kept).permissions() &
+                     ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{"Ani.mdb"});
+
+        s.trigger("KitabiKapat1");
+        QVERIFY(s.startPageShown());
+        platform::clearShownMessages();
+        DialogScript none;
+        none.then("KitapSifreDlg", fillAndClick({}, QString(), "IptalBtn"));
+        s.openFromMenu(file);
+        QCOMPARE(none.done(), 0);
+        QVERIFY(s.table()->active());
+        QCOMPARE(s.page(), QStringLiteral("Ani.mdb"));
+        QCOMPARE(messageTexts(), QStringList{});
     }
 
     // "Son Kitaplar": the books opened, the last first, each with its folder;

@@ -12,8 +12,13 @@
 #include "data/booktable.h"
 #include "guifixture.h"
 #include "platform/error.h"
+#include "platform/filedialog.h"
+#include "platform/programpaths.h"
 
+#include <QAction>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
@@ -113,6 +118,46 @@ private Q_SLOTS:
         QTest::keyClicks(form.Yazi, "x");
         form.Table1->post();
         QCOMPARE(readLayout(ws.bookPath()).rows.size(), 3);
+    }
+
+    // A book opened from the menu in a window already shown is brought up
+    // too, after the first book's upgrade has run.
+    void aBookOpenedFromTheMenuIsBroughtUpToo() {
+        const auto forget = qScopeGuard([] { resetProgramPathsForTests(); });
+        Workspace ws(bookPassword);
+        makeOldBook(ws);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE_WITH_TIMEOUT(panel(form, 2), done, 20000);
+
+        // Another old book, in a folder of its own with its settings file.
+        QVERIFY(QDir(ws.path(".")).mkpath(QStringLiteral("eski")));
+        const QString other = ws.path(QStringLiteral("eski/Data.mdb"));
+        QVERIFY(QFile::copy(ws.bookPath(), other));
+        QVERIFY(QFile::copy(ws.iniPath(), ws.path(QStringLiteral("eski/Sarmalkent.ini"))));
+        {
+            data::SqliteDb db;
+            QCOMPARE(db.open(other), SQLITE_OK);
+            db.key(bookPassword.toUtf8());
+            db.exec("DROP INDEX SarmalkentAdlar");
+            db.exec("PRAGMA user_version = 0");
+        }
+        const Layout before = readLayout(other);
+        QVERIFY(!before.index);
+
+        platform::setFileDialogsUnattended(true);
+        platform::setNextFileName(other);
+        QAction* open = form.findChild<QAction*>(QStringLiteral("KitapAc1"));
+        QVERIFY(open && open->isEnabled());
+        open->trigger();
+        QCOMPARE(QFileInfo(form.Table1->fileName()).canonicalFilePath(),
+                 QFileInfo(other).canonicalFilePath());
+        QCOMPARE(form.Table1->recordCount(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(readLayout(other).index, 20000);
+        const Layout after = readLayout(other);
+        QCOMPARE(after.version, data::layout::currentVersion);
+        QCOMPARE(after.rows, before.rows);
     }
 
     // A book already up to date, one of a newer layout, and a read-only one
