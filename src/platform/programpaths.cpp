@@ -1,15 +1,12 @@
 #include "platform/programpaths.h"
 
+#include "platform/privatecopy.h"
 #include "platform/profile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
-
-#include <unistd.h>
 
 namespace {
 
@@ -38,25 +35,6 @@ bool isWritableFile(const QString& file) {
     return info.isFile() && info.isWritable();
 }
 
-// Copies `from` to the new file `to`, readable and writable by its owner
-// only from its first byte on: the bytes go into a temporary file, which
-// QTemporaryFile creates with those permissions, and that file takes the
-// name once it is complete (a rename that never replaces a file that
-// appeared meanwhile). No step ever widens the file's mode.
-void copyPrivately(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = source.readAll();
-    QTemporaryFile copy(to + QStringLiteral(".XXXXXX"));
-    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush() ||
-        ::fsync(copy.handle()) != 0)
-        return;
-    copy.setAutoRemove(false);
-    if (!copy.rename(to))
-        copy.remove();
-}
-
 // The settings file of the installed layout. It holds the book's password
 // entry, so the copy made here is readable by its owner only.
 QString installedSettingsFile(const ProgramFolders& folders) {
@@ -64,7 +42,7 @@ QString installedSettingsFile(const ProgramFolders& folders) {
     if (QFileInfo::exists(file) || folders.defaultSettings.isEmpty())
         return file;
     if (QDir().mkpath(folders.configFolder))
-        copyPrivately(folders.defaultSettings, file);
+        platform::copyPrivately(folders.defaultSettings, file);
     return file;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/userguide.h"
 
 #include "platform/error.h"
+#include "platform/privatecopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,20 +24,6 @@ struct Folders {
 Folders& overrides() {
     static Folders folders;
     return folders;
-}
-
-// Copies one file, owner-only; the copy replaces nothing.
-bool copyPrivately(const QString& from, const QString& to) {
-    const QString partial = to + QStringLiteral(".yarim");
-    QFile::remove(partial);
-    if (!QFile::copy(from, partial))
-        return false;
-    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!QFile::rename(partial, to)) {
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
