@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -1092,8 +1095,29 @@ bool passwordOpensBook(const QString& fileName, const QString& password) {
 }
 
 void createEmptyBook(const QString& fileName, const QString& password) {
-    BookWriter writer(fileName, password);
-    writer.finish();
+    // The book is written under a temporary name beside the target and takes
+    // the name in one rename once it is complete: until then a file of that
+    // name (the one the user agreed to replace) stays as it was, and a book
+    // that cannot be written leaves nothing behind.
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        throw platform::Error(
+            QStringLiteral("%1 oluşturulamadı: %2").arg(displayPath(fileName), file.errorString()));
+    file.close();
+    {
+        BookWriter writer(file.fileName(), password, BookWriter::Target::EmptyFile);
+        writer.finish();
+    }
+    // Readable as a book the engine had made itself (the temporary file is
+    // its owner's only).
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(fileName).constData()) != 0)
+        throw platform::Error(
+            QStringLiteral("%1 oluşturulamadı: %2")
+                .arg(displayPath(fileName), QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
 }
 
 } // namespace data

@@ -225,7 +225,8 @@ private:
 bool passwordOpensBook(const QString& fileName, const QString& password);
 
 // Makes an empty book in the current layout, encrypted with the password,
-// in place of any file of that name (the caller has asked the user).
+// in place of any file of that name (the caller has asked the user). The
+// file of that name is replaced only once the new book is complete.
 void createEmptyBook(const QString& fileName, const QString& password);
 
 } // namespace data

@@ -6,6 +6,9 @@
 #include "platform/error.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
+
 class TestBookFiles : public QObject {
     Q_OBJECT
 
@@ -75,6 +78,22 @@ private Q_SLOTS:
         QCOMPARE(table.layoutVersion(), data::layout::currentVersion);
         QVERIFY(table.hasNamesIndex());
         QVERIFY(table.canModify());
+    }
+
+    // A new book that cannot be written (the disk is full) leaves the file
+    // the user agreed to replace as it was, and nothing else in the folder.
+    void aFailedNewBookLeavesTheOldFile() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("Yeni.mdb");
+        testsupport::writeFile(name, "eski içerik");
+        {
+            testsupport::FileSizeLimit limit(512);
+            QVERIFY_THROWS_EXCEPTION(platform::Error, data::createEmptyBook(name, "Yeni;Şifre"));
+        }
+        QFile old(name);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("eski içerik"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Yeni.mdb"});
     }
 };
 
