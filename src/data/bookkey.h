@@ -30,6 +30,12 @@ public:
     static BookKey forFile(const QString& fileName, const QByteArray& password);
     // The key for a salt as the file stores it (16 bytes).
     static BookKey forSalt(const QByteArray& salt, const QByteArray& password);
+    // A key of its own for another file that belongs to this book (an index,
+    // a store of drafts), made from this key and a label that names the
+    // file's purpose (HMAC-SHA256): it opens nothing but that file, and
+    // nothing about the book's key can be learnt from it. Empty when this
+    // key is empty.
+    BookKey derived(const QByteArray& purpose) const;
 
     bool isEmpty() const { return !m_valid; }
     // The raw-key text the engine takes, and its length.

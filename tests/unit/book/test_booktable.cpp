@@ -96,6 +96,20 @@ private Q_SLOTS:
             QVERIFY(data::usePageCipher(false));
     }
 
+    // A key for a file of the book's own: HMAC-SHA256 of the book key's
+    // raw-key text under the purpose label (figure from Python's hmac), one
+    // key per purpose, none without a book key.
+    void derivedKeys() {
+        const data::BookKey book = data::BookKey::forSalt(QByteArray(16, '\x01'), "parola");
+        const data::BookKey index = book.derived("arama");
+        QCOMPARE(QByteArray(index.text(), index.size()),
+                 QByteArray("x'5842361A09394A218ED7A044D33329EA1C41706E44B4D30008BDBE16E3414F8F'"));
+        const data::BookKey drafts = book.derived("taslak");
+        QVERIFY(QByteArray(drafts.text(), drafts.size()) != QByteArray(index.text(), index.size()));
+        QVERIFY(QByteArray(book.text(), book.size()) != QByteArray(index.text(), index.size()));
+        QVERIFY(data::BookKey().derived("arama").isEmpty());
+    }
+
     void openFailures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
