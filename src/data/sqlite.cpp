@@ -104,6 +104,20 @@ int SqliteDb::open(const QString& fileName) {
     return rc;
 }
 
+int SqliteDb::create(const QString& fileName) {
+    close();
+    installPageCipher();
+    const QByteArray path = fileName.toUtf8();
+    const int rc =
+        sqlite3_open_v2(path.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK && m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    return rc;
+}
+
 QString SqliteDb::errorText() const {
     return describeEngineError(lastErrorCode(), lastError());
 }

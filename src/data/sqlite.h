@@ -52,6 +52,8 @@ public:
     // Opens an existing file for reading and writing; never creates one.
     // Returns the engine's result code (SQLITE_OK on success).
     int open(const QString& fileName);
+    // Opens a file of the program's own (not a book), making it when missing.
+    int create(const QString& fileName);
     // Hands the database password to the cipher (never through SQL text):
     // as the key derived from it (see BookKey) when the file has its salt
     // already, otherwise as the password, for the engine to derive from.

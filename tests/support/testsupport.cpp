@@ -177,6 +177,9 @@ Workspace::Workspace(const QString& databasePassword) : m_password(databasePassw
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(userPath(QStringLiteral("config"))));
     platform::setKeyringForTests(std::make_shared<NoKeyring>());
+    // The search index and other caches stay in the workspace too.
+    m_oldCacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(userPath(QStringLiteral("cache"))));
     QDir::setCurrent(m_dir.path());
     setIniFileNameForTests(iniPath());
     // The recent list and the guide's copy stay in the workspace's own
@@ -198,6 +201,10 @@ Workspace::~Workspace() {
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    if (m_oldCacheHome.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", m_oldCacheHome);
 }
 
 void Workspace::makeBook(const QList<Page>& pages) const {

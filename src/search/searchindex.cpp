@@ -1,0 +1,510 @@
+#include "search/searchindex.h"
+
+#include "data/changelog.h"
+#include "platform/error.h"
+#include "platform/wipe.h"
+#include "search/fold.h"
+#include "search/pagetext.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace search {
+
+namespace {
+
+// The index file's own layout; another number is built afresh.
+constexpr int indexFormat = 1;
+constexpr int secretBytes = 32;
+
+// The user's secret that every index key and name mixes in: made once, kept
+// readable by its owner only.
+QByteArray userSecret() {
+    const QString path = SearchIndex::secretFile();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray secret = file.readAll();
+        if (secret.size() == secretBytes)
+            return secret;
+        file.close();
+        QFile::remove(path);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QByteArray secret(secretBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(secret.data()),
+                                         reinterpret_cast<quint32*>(secret.data() + secretBytes));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw platform::Error(
+            QStringLiteral("Arama dizininin anahtarı yazılamadı (%1).").arg(out.errorString()));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(secret) != secretBytes || !out.flush())
+        throw platform::Error(
+            QStringLiteral("Arama dizininin anahtarı yazılamadı (%1).").arg(out.errorString()));
+    return secret;
+}
+
+void removeIndexFiles(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// The engine's temporary tables and sorts stay in memory, never in a file.
+void settle(data::SqliteDb& db) {
+    sqlite3_busy_timeout(db.handle(), 10000);
+    db.exec("PRAGMA temp_store = MEMORY");
+}
+
+QString folded(const QString& text) {
+    return foldForSearch(text, true);
+}
+
+// The sum of the hits in the columns of matchinfo(..., 'x') for each term,
+// and whether a name column (0 and 1 of 3) had one.
+void countHits(QByteArrayView info, int terms, Result& result) {
+    const auto* x = reinterpret_cast<const quint32*>(info.data());
+    const qsizetype n = info.size() / qsizetype(sizeof(quint32));
+    constexpr int columns = 3;
+    for (int p = 0; p < terms; ++p)
+        for (int c = 0; c < columns; ++c) {
+            const qsizetype at = 3 * (qsizetype(p) * columns + c);
+            if (at >= n)
+                return;
+            result.hits += int(x[at]);
+            if (c < 2 && x[at] > 0)
+                result.nameHit = true;
+        }
+}
+
+void sortResults(std::vector<Result>& pages) {
+    std::sort(pages.begin(), pages.end(), [](const Result& a, const Result& b) {
+        if (a.nameHit != b.nameHit)
+            return a.nameHit;
+        if (const int c = a.konu.compare(b.konu); c != 0)
+            return c < 0;
+        if (const int c = a.altkonu.compare(b.altkonu); c != 0)
+            return c < 0;
+        return a.rowid < b.rowid;
+    });
+}
+
+// Whether the page matches under a query with Turkish letters told apart,
+// its names and text read again (the index holds the plain-letter fold).
+bool matchesStrictly(const Query& query, const QString& konu, const QString& altkonu,
+                     const QString& text, Result& result) {
+    const QString names = foldForSearch(konu + QLatin1Char(' ') + altkonu, false);
+    const QString body = foldForSearch(text, false);
+    const QString all = names + QLatin1Char(' ') + body;
+    if (!query.matches(all))
+        return false;
+    result.nameHit = !query.hits(names).empty();
+    result.hits = int(query.hits(all).size());
+    return true;
+}
+
+void openBook(data::SqliteDb& db, const BookAccess& book) {
+    const int rc = db.open(book.fileName);
+    if (rc != SQLITE_OK)
+        throw platform::Error(data::describeEngineError(rc, QString::fromUtf8(sqlite3_errstr(rc))));
+    db.keyWith(book.key, book.password);
+    sqlite3_busy_timeout(db.handle(), 10000);
+    db.exec("PRAGMA temp_store = MEMORY");
+}
+
+} // namespace
+
+QString SearchIndex::folder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("arama"));
+}
+
+QString SearchIndex::secretFile() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("arama.anahtar"));
+}
+
+SearchIndex::~SearchIndex() = default;
+
+std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
+    std::unique_ptr<SearchIndex> index(new SearchIndex);
+    openBook(index->m_book, book);
+    const QByteArray identity = data::changelog::identity(index->m_book);
+    if (identity.isEmpty())
+        return nullptr;
+    data::BookKey bookKey = book.key.isEmpty() ? index->m_book.derivedKey() : book.key;
+    if (bookKey.isEmpty())
+        bookKey = data::BookKey::forFile(book.fileName, book.password);
+    if (bookKey.isEmpty())
+        return nullptr;
+    QByteArray secret = userSecret();
+    const QByteArray name =
+        QMessageAuthenticationCode::hash(identity, secret, QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
+    const data::BookKey key = bookKey.derived("arama dizini\n" + secret + identity);
+    platform::wipe(secret);
+    if (key.isEmpty())
+        return nullptr;
+    QDir().mkpath(folder());
+    index->m_fileName =
+        QDir(folder()).filePath(QString::fromLatin1(name) + QStringLiteral(".dizin"));
+    index->m_identity = identity;
+
+    // A file that does not open with this key, or is not this book's index in
+    // this format, was not made here: it goes, and a new one is made.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            const int rc = index->m_index.create(index->m_fileName);
+            if (rc != SQLITE_OK)
+                throw platform::Error(
+                    data::describeEngineError(rc, QString::fromUtf8(sqlite3_errstr(rc))));
+            index->m_index.keyWith(key, {});
+            settle(index->m_index);
+            // Reads the first page: a key that does not fit fails here.
+            index->m_index.exec("PRAGMA journal_mode = WAL");
+            index->m_index.exec("PRAGMA synchronous = NORMAL");
+            // The building thread and the window may open a new index at
+            // once: the one that takes the write lock first makes its tables.
+            index->createSchema(identity);
+            if (index->info("kimlik").toByteArray() != identity ||
+                index->info("bicim").toLongLong() != indexFormat)
+                throw platform::Error(QStringLiteral("Arama dizini bu kitabın değil."));
+            return index;
+        } catch (const platform::Error&) {
+            // An index in use by the other connection is left alone.
+            const int code = index->m_index.lastErrorCode() & 0xff;
+            index->m_index.close();
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED || attempt > 0)
+                throw;
+            removeIndexFiles(index->m_fileName);
+        }
+    }
+}
+
+void SearchIndex::createSchema(const QByteArray& identity) {
+    m_index.exec("BEGIN IMMEDIATE");
+    try {
+        {
+            data::SqliteStatement tables(m_index,
+                                         "SELECT 1 FROM sqlite_master WHERE name = 'bilgi'");
+            if (tables.step()) {
+                m_index.exec("COMMIT");
+                return;
+            }
+        }
+        m_index.exec("CREATE TABLE bilgi (ad TEXT PRIMARY KEY, deger)");
+        // One row for each page indexed; a page's new text gets a new docid,
+        // its old postings stay behind unreachable until the index is built
+        // afresh (the engine cannot take words out of a table that keeps no
+        // text).
+        m_index.exec("CREATE TABLE sayfa (docid INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "kayit INTEGER NOT NULL UNIQUE, konu TEXT, altkonu TEXT)");
+        m_index.exec("CREATE VIRTUAL TABLE metin USING fts4(konu, altkonu, yazi, content=\"\")");
+        setInfo("kimlik", identity);
+        setInfo("bicim", indexFormat);
+        setInfo("kurulan", 0);
+        setInfo("tamam", 0);
+        setInfo("olu", 0);
+        // Whatever changes after this number the log brings; the first build
+        // reads the pages as they are from here on.
+        setInfo("sira", data::changelog::lastChange(m_book));
+        m_index.exec("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_index.handle()))
+            sqlite3_exec(m_index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+QVariant SearchIndex::info(const char* name) {
+    data::SqliteStatement query(m_index, "SELECT deger FROM bilgi WHERE ad = ?1");
+    query.bind(1, QString::fromLatin1(name));
+    return query.step() ? query.columnValue(0) : QVariant();
+}
+
+void SearchIndex::setInfo(const char* name, const QVariant& value) {
+    data::SqliteStatement query(m_index,
+                                "INSERT OR REPLACE INTO bilgi (ad, deger) VALUES (?1, ?2)");
+    query.bind(1, QString::fromLatin1(name));
+    query.bind(2, value);
+    query.step();
+}
+
+bool SearchIndex::complete() {
+    return info("tamam").toLongLong() != 0;
+}
+
+qint64 SearchIndex::builtPages() {
+    const qint64 upTo = info("kurulan").toLongLong();
+    data::SqliteStatement query(m_book, "SELECT count(*) FROM Sarmalkent WHERE rowid <= ?1");
+    query.bind(1, upTo);
+    return query.step() ? query.columnInt64(0) : 0;
+}
+
+qint64 SearchIndex::bookPages() {
+    data::SqliteStatement query(m_book, "SELECT count(*) FROM Sarmalkent");
+    return query.step() ? query.columnInt64(0) : 0;
+}
+
+void SearchIndex::indexPage(qint64 rowid, const QString& konu, const QString& altkonu,
+                            const QByteArray& page) {
+    {
+        data::SqliteStatement drop(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
+        drop.bind(1, rowid);
+        drop.step();
+        if (m_index.changes() > 0)
+            setInfo("olu", info("olu").toLongLong() + 1);
+    }
+    data::SqliteStatement add(m_index,
+                              "INSERT INTO sayfa (kayit, konu, altkonu) VALUES (?1, ?2, ?3)");
+    add.bind(1, rowid);
+    add.bind(2, konu);
+    add.bind(3, altkonu);
+    add.step();
+    const qint64 docid = m_index.lastInsertRowId();
+    data::SqliteStatement words(
+        m_index, "INSERT INTO metin (docid, konu, altkonu, yazi) VALUES (?1, ?2, ?3, ?4)");
+    words.bind(1, docid);
+    words.bind(2, folded(konu));
+    words.bind(3, folded(altkonu));
+    words.bind(4, folded(pageText(page)));
+    words.step();
+}
+
+void SearchIndex::indexRow(qint64 rowid) {
+    data::SqliteStatement row(m_book,
+                              "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?1");
+    row.bind(1, rowid);
+    if (row.step()) {
+        const QVariant page = row.columnValue(2);
+        indexPage(rowid, row.columnText(0), row.columnText(1),
+                  page.typeId() == QMetaType::QString ? page.toString().toUtf8()
+                                                      : page.toByteArray());
+        return;
+    }
+    data::SqliteStatement drop(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
+    drop.bind(1, rowid);
+    drop.step();
+    if (m_index.changes() > 0)
+        setInfo("olu", info("olu").toLongLong() + 1);
+}
+
+int SearchIndex::buildSome(int pages, const std::atomic<bool>* stop) {
+    if (complete())
+        return 0;
+    m_index.exec("BEGIN IMMEDIATE");
+    int done = 0;
+    try {
+        qint64 upTo = info("kurulan").toLongLong();
+        {
+            data::SqliteStatement rows(m_book,
+                                       "SELECT rowid, Konu, Altkonu, Aciklama FROM "
+                                       "Sarmalkent WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
+            rows.bind(1, upTo);
+            rows.bind(2, qint64(pages));
+            while (rows.step()) {
+                const qint64 rowid = rows.columnInt64(0);
+                const QVariant page = rows.columnValue(3);
+                indexPage(rowid, rows.columnText(1), rows.columnText(2),
+                          page.typeId() == QMetaType::QString ? page.toString().toUtf8()
+                                                              : page.toByteArray());
+                upTo = rowid;
+                ++done;
+                if (stop && stop->load(std::memory_order_relaxed))
+                    break;
+            }
+        }
+        setInfo("kurulan", upTo);
+        if (done < pages && !(stop && stop->load()))
+            setInfo("tamam", 1);
+        m_index.exec("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_index.handle()))
+            sqlite3_exec(m_index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return done;
+}
+
+void SearchIndex::startOver() {
+    m_index.exec("BEGIN IMMEDIATE");
+    try {
+        m_index.exec("DELETE FROM sayfa");
+        m_index.exec("DELETE FROM metin");
+        setInfo("kurulan", 0);
+        setInfo("tamam", 0);
+        setInfo("olu", 0);
+        setInfo("sira", data::changelog::lastChange(m_book));
+        m_index.exec("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_index.handle()))
+            sqlite3_exec(m_index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+int SearchIndex::catchUp() {
+    const qint64 seen = info("sira").toLongLong();
+    const qint64 last = data::changelog::lastChange(m_book);
+    if (last == seen)
+        return 0;
+    const qint64 first = data::changelog::firstChange(m_book);
+    // The log went back (the book was replaced by an older copy) or forgot
+    // changes the index has not seen: only a new build is sure.
+    if (last < seen || (first > seen + 1)) {
+        startOver();
+        return 0;
+    }
+    const std::vector<data::changelog::Change> changes =
+        data::changelog::changesAfter(m_book, seen);
+    std::vector<qint64> rowids;
+    rowids.reserve(changes.size());
+    for (const auto& change : changes)
+        rowids.push_back(change.rowid);
+    std::sort(rowids.begin(), rowids.end());
+    rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+    m_index.exec("BEGIN IMMEDIATE");
+    try {
+        for (const qint64 rowid : rowids)
+            indexRow(rowid);
+        setInfo("sira", changes.empty() ? last : changes.back().number);
+        m_index.exec("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_index.handle()))
+            sqlite3_exec(m_index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // Many pages written again leave many words behind: build afresh once
+    // the unreachable postings outnumber the pages.
+    const qint64 dead = info("olu").toLongLong();
+    if (dead > 1000 && dead > bookPages())
+        startOver();
+    return int(rowids.size());
+}
+
+Results SearchIndex::search(const Query& query) {
+    Results results;
+    if (query.isEmpty())
+        return results;
+    results.partial = !complete();
+    // The index holds the plain-letter fold: the query goes in folded the
+    // same way, and a query that tells Turkish letters apart is checked
+    // against each page found.
+    const QString expression = query.plainLetters() ? query.matchExpression() : [&] {
+        QStringList words;
+        for (const Term& term : query.terms()) {
+            QString w = QLatin1Char('"') + foldForSearch(term.words.join(QLatin1Char(' ')), true);
+            if (term.prefix)
+                w += QLatin1Char('*');
+            words << w + QLatin1Char('"');
+        }
+        return words.join(QLatin1Char(' '));
+    }();
+    data::SqliteStatement rows(
+        m_index, "SELECT s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
+                 "JOIN sayfa s ON s.docid = metin.docid WHERE metin MATCH ?1");
+    rows.bind(1, expression);
+    const int terms = int(query.terms().size());
+    while (rows.step()) {
+        Result result;
+        result.rowid = rows.columnInt64(0);
+        result.konu = rows.columnText(1);
+        result.altkonu = rows.columnText(2);
+        countHits(rows.columnValue(3).toByteArray(), terms, result);
+        results.pages.push_back(std::move(result));
+    }
+    if (!query.plainLetters()) {
+        std::vector<Result> kept;
+        data::SqliteStatement page(m_book, "SELECT Aciklama FROM Sarmalkent WHERE rowid = ?1");
+        for (Result& result : results.pages) {
+            page.reset();
+            page.bind(1, result.rowid);
+            if (!page.step())
+                continue;
+            const QVariant bytes = page.columnValue(0);
+            const QString text =
+                pageText(bytes.typeId() == QMetaType::QString ? bytes.toString().toUtf8()
+                                                              : bytes.toByteArray());
+            Result checked = result;
+            checked.hits = 0;
+            if (matchesStrictly(query, result.konu, result.altkonu, text, checked))
+                kept.push_back(std::move(checked));
+        }
+        results.pages = std::move(kept);
+    }
+    for (const Result& result : results.pages)
+        results.hits += result.hits;
+    sortResults(results.pages);
+    return results;
+}
+
+Results scanBook(data::SqliteDb& book, const Query& query) {
+    Results results;
+    if (query.isEmpty())
+        return results;
+    data::SqliteStatement rows(book, "SELECT rowid, Konu, Altkonu, Aciklama FROM Sarmalkent");
+    while (rows.step()) {
+        Result result;
+        result.rowid = rows.columnInt64(0);
+        result.konu = rows.columnText(1);
+        result.altkonu = rows.columnText(2);
+        const QVariant bytes = rows.columnValue(3);
+        const QString text = pageText(
+            bytes.typeId() == QMetaType::QString ? bytes.toString().toUtf8() : bytes.toByteArray());
+        const bool plain = query.plainLetters();
+        const QString names = foldForSearch(result.konu + QLatin1Char(' ') + result.altkonu, plain);
+        const QString all = names + QLatin1Char(' ') + foldForSearch(text, plain);
+        if (!query.matches(all))
+            continue;
+        result.nameHit = !query.hits(names).empty();
+        result.hits = int(query.hits(all).size());
+        results.hits += result.hits;
+        results.pages.push_back(std::move(result));
+    }
+    sortResults(results.pages);
+    return results;
+}
+
+QString snippet(const QString& pageText, const Query& query, int width) {
+    QString text = pageText;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString foldedText = foldForSearch(text, query.plainLetters());
+    const std::vector<Query::Hit> hits = query.hits(foldedText);
+    qsizetype from = 0;
+    if (!hits.empty())
+        from = std::max<qsizetype>(0, hits.front().start - width / 3);
+    // Starts at a word's beginning.
+    while (from > 0 && !text.at(from - 1).isSpace() && hits.front().start - from < width / 2)
+        --from;
+    const qsizetype to = std::min<qsizetype>(text.size(), from + width);
+    QString html;
+    if (from > 0)
+        html += QStringLiteral("…");
+    qsizetype at = from;
+    for (const Query::Hit& hit : hits) {
+        if (hit.start < from)
+            continue;
+        if (hit.start >= to)
+            break;
+        html += text.mid(at, hit.start - at).toHtmlEscaped();
+        const qsizetype end = std::min(to, hit.start + hit.length);
+        html += QStringLiteral("<b>") + text.mid(hit.start, end - hit.start).toHtmlEscaped() +
+                QStringLiteral("</b>");
+        at = end;
+    }
+    html += text.mid(at, to - at).toHtmlEscaped();
+    if (to < text.size())
+        html += QStringLiteral("…");
+    return html;
+}
+
+} // namespace search

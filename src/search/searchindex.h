@@ -1,0 +1,115 @@
+#pragma once
+
+#include "data/bookkey.h"
+#include "data/sqlite.h"
+#include "search/query.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace search {
+
+// Where a book is, for a connection of the search's own.
+struct BookAccess {
+    QString fileName;
+    QByteArray password;
+    // The book's key when known already (saves deriving it again).
+    data::BookKey key;
+};
+
+// One page that matched.
+struct Result {
+    qint64 rowid = 0;
+    QString konu;
+    QString altkonu;
+    // A term was found in the topic or subtopic name.
+    bool nameHit = false;
+    // How many times the terms occur in the page and its names.
+    int hits = 0;
+};
+
+struct Results {
+    std::vector<Result> pages;
+    qint64 hits = 0;
+    // The index was still being built: pages not indexed yet are missing.
+    bool partial = false;
+};
+
+// The book's full-text index: the folded names and page text of every page
+// in an FTS4 table of a file of the program's own, under the user's cache
+// folder, encrypted with a key derived from the book's key.
+//
+// Trust: the index is opened only when it was built by this program for
+// this book and this user. Its file name and key both mix the book's
+// identity (data/changelog.h) with a random secret kept in the user's
+// configuration folder, so an index made elsewhere (another profile,
+// another machine, someone who sent the book) has another name and a key
+// that cannot open it; one that does not open, or fails, is deleted and
+// built again. A book without an identity yet (not upgraded, read-only) has
+// no index on disk: it is searched by reading its pages.
+//
+// Freshness: the index remembers the number of the last change of the book's
+// change log it has taken in, and catchUp() re-indexes the pages logged after
+// it, whoever changed them.
+//
+// A connection is used by one thread at a time; the building thread and the
+// window each have their own, to the same file.
+class SearchIndex {
+public:
+    // Opens the index of the book (making or rebuilding it when needed).
+    // Throws platform::Error when the book cannot be read; returns null when
+    // the book has no identity, so has no index.
+    static std::unique_ptr<SearchIndex> open(const BookAccess& book);
+    ~SearchIndex();
+
+    // The folder of the index files (in the user's cache folder) and the
+    // file of the user's secret (in the configuration folder).
+    static QString folder();
+    static QString secretFile();
+    QString fileName() const { return m_fileName; }
+
+    // Whether every page has been indexed once.
+    bool complete();
+    // Indexes up to `pages` more pages of the first build, in one
+    // transaction; returns how many it did (0 once complete).
+    int buildSome(int pages, const std::atomic<bool>* stop = nullptr);
+    // The number of pages indexed by the first build so far, and the book's.
+    qint64 builtPages();
+    qint64 bookPages();
+
+    // Takes in the changes the book's log holds since the index last looked
+    // (the program's own and other programs'). Starts the index afresh when
+    // it fell behind what the log keeps. Returns the number of pages redone.
+    int catchUp();
+
+    Results search(const Query& query);
+
+private:
+    SearchIndex() = default;
+    void createSchema(const QByteArray& identity);
+    void indexRow(qint64 rowid);
+    void indexPage(qint64 rowid, const QString& konu, const QString& altkonu,
+                   const QByteArray& page);
+    void startOver();
+    QVariant info(const char* name);
+    void setInfo(const char* name, const QVariant& value);
+
+    data::SqliteDb m_book;
+    data::SqliteDb m_index;
+    QString m_fileName;
+    QByteArray m_identity;
+};
+
+// Searches the book by reading every page (the index's fallback, and the
+// measure of what the index saves).
+Results scanBook(data::SqliteDb& book, const Query& query);
+
+// The text of a result line: the page text around the first hit, HTML
+// escaped, the hits in bold; at most about `width` characters.
+QString snippet(const QString& pageText, const Query& query, int width = 90);
+
+} // namespace search
