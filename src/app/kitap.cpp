@@ -24,6 +24,7 @@
 #include "platform/singleinstance.h"
 #include "platform/userstate.h"
 #include "print/printcontroller.h"
+#include "search/searchcontroller.h"
 #include "settings/settingscontroller.h"
 
 #include <QAction>
@@ -145,6 +146,7 @@ TForm1::TForm1(NoBook noBook, QWidget* parent)
         addCommands(m_book);
         addCommands(new PrintController(Yazi, this));
         addCommands(new SettingsController(this));
+        addCommands(new search::SearchController(Table1, m_book, Yazi, this, this));
         createToolBar1();
         m_about = new AboutController(Label34, ToolBar1, this);
         addCommands(m_about);
@@ -337,6 +339,10 @@ void TForm1::createToolBar1() {
     auto* btnBul = button("BtnBul", QStringLiteral("Bul"), 24,
                           QStringLiteral("Sözcük Bul (Ctrl+F)|Metin içerisinde ara"));
     btnBul->setEnabled(false);
+    auto* btnKitapAra =
+        button("BtnKitapAra", QStringLiteral("Ara"), 24,
+               QStringLiteral("Kitapta Ara (Ctrl+Shift+F)|Kitabın bütün sayfalarında ara"));
+    platform::bindButton(btnKitapAra, command("KitapAra1"));
     ToolBar1->addSeparator();
     auto* btnPrint =
         button("BtnPrint", QStringLiteral("Yazdır"), 4,
@@ -464,6 +470,7 @@ QList<MenuSpec> mainMenuSpec() {
              {"Bul1"},
              {"SonrakiniBul1"},
              {"BulDegistir1"},
+             {"KitapAra1"},
              separator,
              {"ResimOzellikleri1"},
              separator,
@@ -652,8 +659,8 @@ void TForm1::createBookLock() {
     m_readCommands = new QActionGroup(this);
     m_readCommands->setObjectName(QStringLiteral("BookCommands"));
     m_readCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    for (const char* name :
-         {"Yazdir1", "Bul1", "SonrakiniBul1", "Kopyala1", "TumunuSec1", "KitabiKapat1"}) {
+    for (const char* name : {"Yazdir1", "Bul1", "SonrakiniBul1", "Kopyala1", "TumunuSec1",
+                             "KitabiKapat1", "KitapAra1"}) {
         QAction* action = command(name);
         const bool enabled = action->isEnabled();
         m_readCommands->addAction(action);

@@ -656,3 +656,11 @@ void BookController::resumeLayoutUpgrade() {
     m_layoutUpgrade->start(m_table->fileName(), m_table->password(), m_table->recordCount(),
                            m_table->derivedKey());
 }
+
+bool BookController::openPage(data::Bookmark bookmark) {
+    if (!m_table->active())
+        return false;
+    if (QTreeWidgetItem* node = m_tree->nodeOf(bookmark))
+        selectNode(node);
+    return pageShown() && m_table->bookmark() == bookmark;
+}

@@ -134,4 +134,9 @@ private:
     bool m_treeUpdating = false;  // the after-post update holds back selection changes
     bool m_choosingPage = false;  // the selection change is going to a chosen page
     bool m_scrollPending = false; // the record counter waits for the fill to end
+
+public:
+    // Shows the page as a click on its node in the tree does (the save
+    // question included); true when that page is shown afterwards.
+    bool openPage(data::Bookmark bookmark);
 };

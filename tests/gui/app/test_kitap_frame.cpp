@@ -100,7 +100,7 @@ private Q_SLOTS:
                               "SonKitaplar1", "KitabiKapat1", "-", "Kapat1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Dzen1")),
                  (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1",
-                              "-", "Bul1", "SonrakiniBul1", "BulDegistir1", "-",
+                              "-", "Bul1", "SonrakiniBul1", "BulDegistir1", "KitapAra1", "-",
                               "ResimOzellikleri1", "-", "SayfaBilgisi1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Ekle1")),
                  (QStringList{"MetinEkle1", "-", "Resim1", "Obje1"}));
@@ -143,6 +143,8 @@ private Q_SLOTS:
         row("Bul1", "Bul ...", ctrl(Qt::Key_F), 24, "Metin içerisinde ara", true);
         row("SonrakiniBul1", "Sonrakini Bul", QKeySequence(Qt::Key_F3), -1, "Aramayı sürdür", true);
         row("BulDegistir1", "Bul Değiştir ...", ctrl(Qt::Key_D), -1, "Bul ve değiştir", true);
+        row("KitapAra1", "Kitapta Ara ...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), 24,
+            "Kitabın bütün sayfalarında ara", true);
         row("ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri", false);
         row("SayfaBilgisi1", "Sayfa Bilgisi ...", {}, -1,
             "Sayfadaki ya da seçili metindeki sözcük, karakter ve paragraf sayısı", true);
@@ -208,6 +210,8 @@ private Q_SLOTS:
         row("BtnDuzen", "Düzenle", 2, "Düzenle ", "Aktif kaydı düzenle", true);
         row("BtnKaydet", "Kaydet", 3, "Kaydet ", "Değişiklikleri kaydet", false);
         row("BtnBul", "Bul", 24, "Sözcük Bul (Ctrl+F)", "Metin içerisinde ara", true);
+        row("BtnKitapAra", "Ara", 24, "Kitapta Ara (Ctrl+Shift+F)",
+            "Kitabın bütün sayfalarında ara", true);
         row("BtnPrint", "Yazdır", 4, "Yazdır (Ctlr+P)", "Aktif konu yazıcı önizleme penceresini aç",
             true);
         row("BtnAyar", "Ayar", 5, "Ayarlar ", "Görünüm ve başlangıç ayarları", true);
@@ -239,9 +243,9 @@ private Q_SLOTS:
             QWidget* w = s.form->ToolBar1->widgetForAction(a);
             names << (a->isSeparator() ? QStringLiteral("-") : w->objectName());
         }
-        QCOMPARE(names,
-                 (QStringList{"BtnYeni", "BtnSil", "BtnDuzen", "BtnKaydet", "-", "BtnBul", "-",
-                              "BtnPrint", "-", "BtnAyar", "-", "ToolButton4", "Label34"}));
+        QCOMPARE(names, (QStringList{"BtnYeni", "BtnSil", "BtnDuzen", "BtnKaydet", "-", "BtnBul",
+                                     "BtnKitapAra", "-", "BtnPrint", "-", "BtnAyar", "-",
+                                     "ToolButton4", "Label34"}));
     }
 
     // The forum link: placed after "Çıkış", silver on the bar's colour, with
