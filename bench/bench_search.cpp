@@ -1,0 +1,211 @@
+// The book's search on a big book, side by side in one run: the first build
+// of the index (time, memory beside the program's own), its size beside the
+// page text it holds, queries to the first screen of results right after
+// opening and warm, a post with and without the index, and a plain reading
+// of every page (what a search costs without an index).
+//
+// Usage: bench_search [pages] [folder]   (100,000 pages of 4 KB by default;
+// the book is made in the folder, or in a temporary one, when missing).
+#include "bigbook.h"
+#include "data/booktable.h"
+#include "data/sqlite.h"
+#include "search/pagetext.h"
+#include "search/query.h"
+#include "search/searchindex.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+// Resident memory now and at its peak since the last reset, in MB.
+double statusMB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+search::BookAccess access(const QString& file) {
+    return {file, bench::bigBookPassword().toUtf8(), {}};
+}
+
+// A query and the snippets of its first screen (20 lines), as the panel
+// shows them.
+double firstScreen(search::SearchIndex& index, data::SqliteDb& book, const QString& text,
+                   size_t* pages = nullptr) {
+    QElapsedTimer t;
+    t.start();
+    const search::Query query(text, true);
+    index.catchUp();
+    const search::Results results = index.search(query);
+    data::SqliteStatement page(book, "SELECT Aciklama FROM Sarmalkent WHERE rowid = ?1");
+    for (size_t i = 0; i < std::min<size_t>(20, results.pages.size()); ++i) {
+        page.reset();
+        page.bind(1, results.pages[i].rowid);
+        if (page.step())
+            search::snippet(search::pageText(page.columnValue(0).toByteArray()), query);
+    }
+    if (pages)
+        *pages = results.pages.size();
+    return ms(t);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int pages = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QTemporaryDir temp;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(temp.filePath(QStringLiteral("cache"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
+    const QString file = QDir(folder).filePath(QStringLiteral("Data.mdb"));
+    if (!QFileInfo::exists(file)) {
+        std::printf("making a book of %d pages of 4 KB in %s\n", pages, qPrintable(folder));
+        bench::BookPlan plan;
+        plan.pages = pages;
+        plan.pageBytes = 4096;
+        bench::makeBook(folder, plan);
+    }
+
+    // The program's memory with the book open, without the index.
+    data::BookTable table;
+    table.setFileName(file);
+    table.setPassword(bench::bigBookPassword());
+    table.open();
+    const double programMB = statusMB("VmRSS:");
+
+    // The first build, on this thread alone.
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    QString indexFile;
+    {
+        auto index = search::SearchIndex::open(access(file));
+        if (!index) {
+            std::printf("the book has no identity for an index\n");
+            return 1;
+        }
+        indexFile = index->fileName();
+        while (index->buildSome(100) > 0) {
+        }
+    }
+    const double buildMs = ms(t);
+    const double buildPeakMB = statusMB("VmHWM:");
+
+    // The plain reading of every page, which also measures the page text.
+    data::SqliteDb book;
+    book.open(file);
+    book.key(bench::bigBookPassword().toUtf8());
+    qint64 textBytes = 0;
+    t.start();
+    {
+        data::SqliteStatement rows(book, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent");
+        while (rows.step())
+            textBytes += (rows.columnText(0) + rows.columnText(1) +
+                          search::pageText(rows.columnValue(2).toByteArray()))
+                             .toUtf8()
+                             .size();
+    }
+    const double textMs = ms(t);
+    t.start();
+    const search::Results scanned =
+        search::scanBook(book, search::Query(QStringLiteral("12345"), true));
+    const double scanMs = ms(t);
+
+    qint64 indexBytes = 0;
+    for (const char* suffix : {"", "-wal"})
+        indexBytes += QFileInfo(indexFile + QLatin1String(suffix)).size();
+
+    // Queries: right after opening the index, then warm.
+    size_t coldPages = 0;
+    double coldMs = 0;
+    {
+        t.start();
+        auto index = search::SearchIndex::open(access(file));
+        coldMs = ms(t) + firstScreen(*index, book, QStringLiteral("12345"), &coldPages);
+    }
+    auto index = search::SearchIndex::open(access(file));
+    struct Case {
+        const char* name;
+        QString query;
+    };
+    const Case cases[] = {
+        {"one rare word (one page)", QStringLiteral("12345")},
+        {"one word on every page", QStringLiteral("kitap")},
+        {"prefix", QStringLiteral("pencer*")},
+        {"three words", QStringLiteral("kitap arama pencere")},
+        {"phrase", QStringLiteral("\"sayfa 12345\"")},
+    };
+    std::printf("\n%d pages, page text %.1f MB\n", table.recordCount(), textBytes / 1048576.0);
+    std::printf("plain reading of every page: %.0f ms (decoding only: %.0f ms), %zu pages found\n",
+                scanMs, textMs, scanned.pages.size());
+    std::printf("first build: %.1f s; memory %.0f MB with the book open, %.0f MB at the "
+                "build's peak (%.2fx)\n",
+                buildMs / 1000, programMB, buildPeakMB, buildPeakMB / programMB);
+    std::printf("index on disk: %.1f MB (%.2fx the page text)\n", indexBytes / 1048576.0,
+                double(indexBytes) / double(textBytes));
+    std::printf("one-word query to the first screen right after opening: %.1f ms (%zu pages)\n",
+                coldMs, coldPages);
+    for (const Case& c : cases) {
+        std::vector<double> times;
+        size_t found = 0;
+        for (int i = 0; i < 7; ++i)
+            times.push_back(firstScreen(*index, book, c.query, &found));
+        std::printf("warm, %-26s %8.1f ms (%zu pages)\n", c.name, median(times), found);
+    }
+
+    // A post of a 4 KB page, without and with the index taking it in.
+    const QByteArray page = [&] {
+        data::SqliteStatement one(book, "SELECT Aciklama FROM Sarmalkent WHERE rowid = 10");
+        one.step();
+        return one.columnValue(0).toByteArray();
+    }();
+    std::vector<double> plain, indexed;
+    for (int i = 0; i < 15; ++i) {
+        for (const bool withIndex : {false, true}) {
+            table.gotoBookmark(10 + i);
+            table.edit();
+            table.setFieldValue(
+                QStringLiteral("Aciklama"),
+                QByteArray(page).replace("Sayfa", "Sayfa " + QByteArray::number(i)));
+            t.start();
+            table.post();
+            if (withIndex)
+                index->catchUp();
+            (withIndex ? indexed : plain).push_back(ms(t));
+        }
+    }
+    std::printf("post of a 4 KB page: %.1f ms without the index, %.1f ms with it (%.2fx)\n",
+                median(plain), median(indexed), median(indexed) / median(plain));
+    return 0;
+}
