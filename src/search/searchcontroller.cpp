@@ -272,6 +272,7 @@ void SearchController::tableWritten() {
         return;
     try {
         m_index->catchUp();
+        resumeBuild();
     } catch (const platform::Error&) {
         // A damaged index is built again; the write itself went through.
         const QString file = m_index->fileName();
@@ -280,6 +281,15 @@ void SearchController::tableWritten() {
             m_builder->stop();
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(file + QLatin1String(suffix));
+        m_ready = false;
+        startBuild();
+    }
+}
+
+// An index that started afresh (the book's log went further than it kept,
+// or many pages were rewritten) is built again in the background.
+void SearchController::resumeBuild() {
+    if (m_index && !building() && !m_index->complete()) {
         m_ready = false;
         startBuild();
     }
@@ -301,6 +311,7 @@ void SearchController::runSearch() {
                 m_index->catchUp();
                 m_results = m_index->search(m_lastQuery);
                 indexed = true;
+                resumeBuild();
             } catch (const platform::Error&) {
                 // A damaged index: it goes and is built again; this search
                 // reads the pages meanwhile.

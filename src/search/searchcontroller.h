@@ -65,6 +65,7 @@ private:
     void KitapAra1Click();
     void bookChanged();
     void startBuild();
+    void resumeBuild();
     void buildFinished(const QString& error, bool noIndex);
     void tableWritten();
     void runSearch();
