@@ -14,6 +14,7 @@
 #include "editor/insertcontroller.h"
 #include "editor/pageinfocontroller.h"
 #include "editor/paragraphcontroller.h"
+#include "export/exportcontroller.h"
 #include "import/importoffer.h"
 #include "import/jetheader.h"
 #include "platform/application.h"
@@ -144,6 +145,7 @@ TForm1::TForm1(NoBook noBook, QWidget* parent)
         m_book->setPreparation(&prepareBook);
         addCommands(m_book);
         addCommands(new PrintController(Yazi, this));
+        addCommands(new bookexport::ExportController(Table1, this));
         addCommands(new SettingsController(this));
         createToolBar1();
         m_about = new AboutController(Label34, ToolBar1, this);
@@ -448,6 +450,8 @@ QList<MenuSpec> mainMenuSpec() {
              {"SonKitaplar1", "Son Kitaplar", {}, -1, "Son açılan kitaplar"},
              {"KitabiKapat1", "Kitabı Kapat", {}, -1, "Açık kitabı kapat"},
              separator,
+             {"DisaAktar1"},
+             separator,
              {"Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat"},
          }},
         {"Dzen1",
@@ -652,8 +656,8 @@ void TForm1::createBookLock() {
     m_readCommands = new QActionGroup(this);
     m_readCommands->setObjectName(QStringLiteral("BookCommands"));
     m_readCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    for (const char* name :
-         {"Yazdir1", "Bul1", "SonrakiniBul1", "Kopyala1", "TumunuSec1", "KitabiKapat1"}) {
+    for (const char* name : {"Yazdir1", "Bul1", "SonrakiniBul1", "Kopyala1", "TumunuSec1",
+                             "KitabiKapat1", "DisaAktar1"}) {
         QAction* action = command(name);
         const bool enabled = action->isEnabled();
         m_readCommands->addAction(action);
