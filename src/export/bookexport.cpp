@@ -541,7 +541,8 @@ public:
             const QRectF clip(0, start, width, cut - start);
             m_painter.setClipRect(clip);
             QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = clip.adjusted(0, 0, 0, -0.01);
+            // A line touching the top belongs to the sheet before.
+            context.clip = clip.adjusted(0, 0.01, 0, -0.01);
             context.palette.setColor(QPalette::Text, Qt::black);
             document->documentLayout()->draw(&m_painter, context);
             m_painter.restore();

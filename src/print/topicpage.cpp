@@ -233,7 +233,10 @@ int drawWholeTopicPage(QPainter& painter, QPagedPaintDevice* device, const Topic
         const QRectF clip(0, from, width, to - from);
         painter.setClipRect(clip);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip.adjusted(0, 0, 0, -0.01);
+        // Lines that only touch the sheet's top or lower edge belong to the
+        // sheets before and after it: the layout would draw them (and put their
+        // text into a PDF) otherwise.
+        context.clip = clip.adjusted(0, 0.01, 0, -0.01);
         context.palette.setColor(QPalette::Text, Qt::black);
         document.documentLayout()->draw(&painter, context);
         painter.restore();

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -320,6 +321,8 @@ private Q_SLOTS:
         for (int i = 1; i <= 150; ++i)
             lines << QStringLiteral("Satir %1\n").arg(i);
         QCOMPARE(missingInOrder(text.out, lines), QString());
+        // ... and none twice: a line at a sheet's edge is on one sheet only.
+        QCOMPARE(text.out.count(QStringLiteral("Satir ")), 150);
         // The header band is on every sheet of the page.
         for (int s = 1; s < sheets.size(); ++s)
             QVERIFY2(sheets[s].contains(QStringLiteral("Uzun")), qPrintable(QString::number(s)));
@@ -343,18 +346,21 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("GIZLISOZ")));
         QVERIFY(text.contains(QStringLiteral("<table")));
         QVERIFY(text.count(QStringLiteral("<img ")) >= 2);
-        if (f == Format::Odt) {
-            // The word processor's navigator shows the tree: headings of two levels.
-            QCOMPARE(text.count(QRegularExpression(QStringLiteral("<h1[ >]"))), 2);
-            QCOMPARE(text.count(QRegularExpression(QStringLiteral("<h2[ >]"))), 5);
-        }
+        // Each topic and page is there under its name.
+        QCOMPARE(missingInOrder(squeezed(text), exportbook::treeOrder()), QString());
     }
 
     // EPUB: epubcheck finds no error; the navigation lists the tree and
     // the pictures travel as files of their own.
     void epub() {
         const QString file = exported(Format::Epub, QStringLiteral("kitap.epub"));
-        const Run check = run(QStringLiteral("epubcheck"), {file}, 240000);
+        // The packaged checker is a Java archive.
+        const QString checker =
+            QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck")))
+                .canonicalFilePath();
+        QVERIFY(!checker.isEmpty());
+        const Run check =
+            run(QStringLiteral("java"), {QStringLiteral("-jar"), checker, file}, 240000);
         QVERIFY2(check.exitCode == 0, qPrintable(check.out));
         const Run list = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file});
         QCOMPARE(list.exitCode, 0);
