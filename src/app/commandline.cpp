@@ -82,6 +82,11 @@ QString helpText() {
         "Seçenekler:\n"
         "  -h, --help       bu yardımı gösterir ve çıkar\n"
         "  -v, --version    sürüm bilgisini gösterir ve çıkar\n"
+        "  --export BİÇİM [--topic KONU | --page KONU/ALTKONU] KİTAP HEDEF\n"
+        "                   kitabı pencere açmadan dışa aktarır (pdf, odt, html,\n"
+        "                   epub, md, txt, rtf); şifre standart girdiden ya da\n"
+        "                   --password-from AYAR.ini ile okunur, --force var olan\n"
+        "                   hedefin yerine yazar\n"
         "\n"
         "Çıkış durumu: 0 başarılı, 1 program başlatılamadı, 2 geçersiz komut satırı.\n");
 }

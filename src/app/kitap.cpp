@@ -14,6 +14,7 @@
 #include "editor/insertcontroller.h"
 #include "editor/pageinfocontroller.h"
 #include "editor/paragraphcontroller.h"
+#include "export/exportcontroller.h"
 #include "import/importoffer.h"
 #include "import/jetheader.h"
 #include "platform/application.h"
@@ -145,6 +146,7 @@ TForm1::TForm1(NoBook noBook, QWidget* parent)
         m_book->setPreparation(&prepareBook);
         addCommands(m_book);
         addCommands(new PrintController(Yazi, this));
+        addCommands(new bookexport::ExportController(Table1, this));
         addCommands(new SettingsController(this));
         addCommands(new search::SearchController(Table1, m_book, Yazi, this, this));
         createToolBar1();
@@ -454,6 +456,8 @@ QList<MenuSpec> mainMenuSpec() {
              {"SonKitaplar1", "Son Kitaplar", {}, -1, "Son açılan kitaplar"},
              {"KitabiKapat1", "Kitabı Kapat", {}, -1, "Açık kitabı kapat"},
              separator,
+             {"DisaAktar1"},
+             separator,
              {"Kapat1", "Kapat", QKeySequence(Qt::Key_Escape), -1, "Programı kapat"},
          }},
         {"Dzen1",
@@ -660,7 +664,7 @@ void TForm1::createBookLock() {
     m_readCommands->setObjectName(QStringLiteral("BookCommands"));
     m_readCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (const char* name : {"Yazdir1", "Bul1", "SonrakiniBul1", "Kopyala1", "TumunuSec1",
-                             "KitabiKapat1", "KitapAra1"}) {
+                             "KitabiKapat1", "KitapAra1", "DisaAktar1"}) {
         QAction* action = command(name);
         const bool enabled = action->isEnabled();
         m_readCommands->addAction(action);

@@ -7,6 +7,7 @@
 #include "book/baslik.h"
 #include "book/bookcontroller.h"
 #include "data/booktable.h"
+#include "export/exportcommand.h"
 #include "platform/application.h"
 #include "platform/error.h"
 #include "platform/filedialog.h"
@@ -76,6 +77,9 @@ void scheduleSmokeTest(TForm1* form) {
 } // namespace
 
 int runProgram(int argc, char** argv) {
+    // The export from the command line runs without the program's windows.
+    if (bookexport::asksForExport(argc, argv))
+        return bookexport::runExportCommand(argc, argv);
     if (asksForHelpOrVersion(argc, argv))
         return answerHelpOrVersion(argc, argv);
     // Qt needs its application object before any window; it takes its own

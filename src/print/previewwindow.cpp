@@ -8,15 +8,18 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -140,6 +143,18 @@ void PreviewWindow::createActions() {
     add("LoadReport", QStringLiteral("Aç ..."), QKeySequence(Qt::CTRL | Qt::Key_O),
         &PreviewWindow::loadReport, QStyle::SP_DialogOpenButton);
     bar->addSeparator();
+    QAction* whole = addCommand("SayfaninTamami", QStringLiteral("Sayfanın tamamı"), QKeySequence(),
+                                [this] { setWholePage(!m_wholePage); });
+    whole->setCheckable(true);
+    whole->setStatusTip(
+        QStringLiteral("Uzun sayfayı gerektiği kadar kâğıda, her birinde başlıkla bas"));
+    bar->addAction(whole);
+    QAction* topic = addCommand("KonununTamami", QStringLiteral("Konunun tamamı"), QKeySequence(),
+                                [this] { setWholeTopic(!m_wholeTopic); });
+    topic->setCheckable(true);
+    topic->setStatusTip(QStringLiteral("Konunun bütün sayfalarını bas"));
+    bar->addAction(topic);
+    bar->addSeparator();
     QAction* close = addCommand("ClosePreview", QStringLiteral("Kapat"),
                                 QKeySequence(Qt::Key_Escape), [this] { this->close(); });
     close->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
@@ -161,7 +176,43 @@ void PreviewWindow::paintPage(QPrinter* printer) {
         m_paintFailed = true;
         return;
     }
-    m_printed = drawTopicPage(painter, printer, m_page);
+    drawSheets(painter, printer);
+}
+
+void PreviewWindow::drawSheets(QPainter& painter, QPagedPaintDevice* device) {
+    if (m_wholeTopic && m_topicPages) {
+        // Every page of the topic, each from a sheet of its own, numbered on.
+        int number = 1;
+        bool first = true;
+        for (const TopicPage& page : m_topicPages()) {
+            if (!first)
+                device->newPage();
+            first = false;
+            number += drawWholeTopicPage(painter, device, page, number);
+        }
+        m_printed = PrintedPage();
+        return;
+    }
+    if (m_wholePage) {
+        drawWholeTopicPage(painter, device, m_page);
+        m_printed = PrintedPage();
+        return;
+    }
+    m_printed = drawTopicPage(painter, device, m_page);
+}
+
+void PreviewWindow::setWholePage(bool whole) {
+    m_wholePage = whole;
+    findChild<QAction*>(QStringLiteral("SayfaninTamami"))->setChecked(whole);
+    m_preview->updatePreview();
+    updateStatus();
+}
+
+void PreviewWindow::setWholeTopic(bool whole) {
+    m_wholeTopic = whole;
+    findChild<QAction*>(QStringLiteral("KonununTamami"))->setChecked(whole);
+    m_preview->updatePreview();
+    updateStatus();
 }
 
 void PreviewWindow::updateStatus() {
@@ -265,10 +316,30 @@ void PreviewWindow::saveReport() {
                                                                     : QStringLiteral("pdf");
         fileName += QLatin1Char('.') + suffix;
     }
-    if (suffix == preparedReportSuffix())
+    if (suffix == preparedReportSuffix()) {
         savePreparedReport(fileName, m_page);
-    else
+    } else if (m_wholePage || m_wholeTopic) {
+        // The PDF holds the sheets the preview shows.
+        QSaveFile file(fileName);
+        const QString shown = QDir::toNativeSeparators(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            throw platform::Error(QStringLiteral("%1 dosyası yazılamadı").arg(shown));
+        {
+            QPdfWriter writer(&file);
+            writer.setCreator(QStringLiteral("Sarmalkent"));
+            writer.setTitle(m_page.altkonu);
+            setTopicPageLayout(&writer);
+            QPainter painter;
+            if (!painter.begin(&writer))
+                throw platform::Error(QStringLiteral("%1 dosyası yazılamadı").arg(shown));
+            drawSheets(painter, &writer);
+            painter.end();
+        }
+        if (!file.commit())
+            throw platform::Error(QStringLiteral("%1 dosyası yazılamadı").arg(shown));
+    } else {
         savePdf(fileName, m_page);
+    }
 }
 
 void PreviewWindow::loadReport() {

@@ -2,12 +2,15 @@
 
 #include "print/topicpage.h"
 
+#include <QList>
 #include <QMainWindow>
 
 #include <functional>
 
 class QFileDialog;
 class QLabel;
+class QPagedPaintDevice;
+class QPainter;
 class QPrintPreviewWidget;
 class QPrinter;
 
@@ -43,10 +46,23 @@ public:
     void printReport();
     void saveReport();
     void loadReport();
+    // "Sayfanın tamamı": the page over as many sheets as it needs instead of
+    // the one sheet (the default).
+    void setWholePage(bool whole);
+    bool wholePage() const { return m_wholePage; }
+    // The pages printed when the whole topic is asked for ("Konunun
+    // tamamı"); without them only the page is printed.
+    void setTopicPages(std::function<QList<TopicPage>()> topicPages) {
+        m_topicPages = std::move(topicPages);
+    }
+    void setWholeTopic(bool whole);
+    bool wholeTopic() const { return m_wholeTopic; }
 
 private:
     void createActions();
     void paintPage(QPrinter* printer);
+    // The sheets of the page as chosen: one, the whole page, or the whole topic.
+    void drawSheets(QPainter& painter, QPagedPaintDevice* device);
     void updateStatus();
     void showTopLeft();
     QAction* addCommand(const char* name, const QString& text, const QKeySequence& key,
@@ -58,6 +74,9 @@ private:
     QLabel* m_pageLabel = nullptr;
     QLabel* m_cutLabel = nullptr; // says when the page's text did not fit on the sheet
     QFileDialog* m_saveDialog = nullptr;
+    bool m_wholePage = false;
+    bool m_wholeTopic = false;
+    std::function<QList<TopicPage>()> m_topicPages;
     QFileDialog* m_loadDialog = nullptr;
     TopicPage m_page;
     PrintedPage m_printed;

@@ -2,6 +2,7 @@
 
 #include "print/topicpage.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +30,10 @@ public:
 
     // The page of the table's current record (empty when there is none).
     print::TopicPage currentPage() const;
+    // Every page of the current record's topic in the book's order, the
+    // current one as the editor holds it; read through a connection of its
+    // own, so the table stays where it is.
+    QList<print::TopicPage> topicPages() const;
     // Opens the preview of the current record, or lays the open one out
     // anew and brings it to the front. Returns at once: the preview is an
     // ordinary window.

@@ -135,6 +135,27 @@ std::pair<double, double> drawContent(QPainter& painter, const PaperScale& scale
     return {whole / toPixels, shown / toPixels};
 }
 
+// Where a sheet whose content starts at `start` ends: the top of the first
+// line that would cross its lower edge, or the edge itself.
+double sheetEnd(QTextDocument& document, double start, double limit) {
+    const double edge = start + limit;
+    double cut = edge;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF blockRect = layout->blockBoundingRect(block);
+        if (blockRect.bottom() <= start || blockRect.top() >= cut)
+            continue;
+        const QTextLayout* lines = block.layout();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double top = blockRect.top() + line.y();
+            if (top > start && top < cut && top + line.height() > edge)
+                cut = top;
+        }
+    }
+    return cut;
+}
+
 } // namespace
 
 void setTopicPageLayout(QPagedPaintDevice* device) {
@@ -163,6 +184,72 @@ PrintedPage drawTopicPage(QPainter& painter, QPagedPaintDevice* device, const To
     printed.contentHeight = whole;
     printed.contentShown = shown;
     return printed;
+}
+
+int drawWholeTopicPage(QPainter& painter, QPagedPaintDevice* device, const TopicPage& page,
+                       int firstNumber) {
+    using namespace layout;
+    const PaperScale scale(device);
+    QImage screenDevice(1, 1, QImage::Format_RGB32);
+    screenDevice.setDotsPerMeterX(qRound(layoutDpi / 0.0254));
+    screenDevice.setDotsPerMeterY(qRound(layoutDpi / 0.0254));
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&screenDevice);
+    document.setDefaultFont(arial(9, false));
+    if (!page.aciklama.isEmpty())
+        rtf::read(page.aciklama, &document);
+    document.setDocumentMargin(0);
+    const double toPixels = layoutDpi / mmPerInch;
+    const double width = layout::contentWidth * toPixels;
+    document.setTextWidth(width);
+    // The sheet's foot keeps room for its number.
+    const double limit = (contentHeight - 6) * toPixels;
+    const double whole = document.size().height();
+    std::vector<std::pair<double, double>> sheets;
+    double start = 0;
+    do {
+        const double end = whole - start <= limit ? whole : sheetEnd(document, start, limit);
+        // A line taller than a whole sheet is cut at the edge rather than never ending.
+        sheets.emplace_back(start, end > start ? end : start + limit);
+        start = sheets.back().second;
+    } while (start < whole - 0.5);
+
+    const QRectF box(contentLeft, contentTop, layout::contentWidth, contentHeight - 6);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0)
+            device->newPage();
+        painter.fillRect(scale.toDevice(QRectF(bandLeft, bandTop, bandWidth, bandHeight)),
+                         Qt::white);
+        drawLabel(painter, device, scale, page.konu, arial(12, true),
+                  QRectF(konuLeft, konuTop, konuWidth, konuHeight), /*centred=*/true);
+        drawLabel(painter, device, scale, page.altkonu, arial(10, true),
+                  QRectF(altkonuLeft, altkonuTop, 12.96, altkonuHeight), /*centred=*/false);
+        const auto [from, to] = sheets[i];
+        const QRectF onDevice = scale.toDevice(box);
+        painter.save();
+        painter.translate(onDevice.topLeft());
+        painter.scale(scale.dpiX() / layoutDpi, scale.dpiY() / layoutDpi);
+        painter.translate(0, -from);
+        const QRectF clip(0, from, width, to - from);
+        painter.setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext context;
+        // Lines that only touch the sheet's top or lower edge belong to the
+        // sheets before and after it: the layout would draw them (and put their
+        // text into a PDF) otherwise.
+        context.clip = clip.adjusted(0, 0.01, 0, -0.01);
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        const QString number = QString::number(firstNumber + int(i));
+        const QFont font = arial(9, false);
+        const double numberWidth =
+            scale.widthToMm(QFontMetricsF(font, device).horizontalAdvance(number));
+        drawLabel(painter, device, scale, number, font,
+                  QRectF(bandLeft + (bandWidth - numberWidth) / 2, contentTop + contentHeight - 4.5,
+                         numberWidth, 4.5),
+                  /*centred=*/false);
+    }
+    return int(sheets.size());
 }
 
 } // namespace print

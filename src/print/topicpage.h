@@ -36,6 +36,14 @@ void setTopicPageLayout(QPagedPaintDevice* device);
 // same page comes out on the preview, a printer and a PDF.
 PrintedPage drawTopicPage(QPainter& painter, QPagedPaintDevice* device, const TopicPage& page);
 
+// Draws the whole page over as many sheets as its content needs, each with
+// the header band (topic and subtopic) and its sheet number at the foot,
+// starting from `firstNumber`. No line is cut in two between sheets. The
+// painter must be active on the device; a new sheet is begun for every
+// sheet after the first. Returns the number of sheets drawn.
+int drawWholeTopicPage(QPainter& painter, QPagedPaintDevice* device, const TopicPage& page,
+                       int firstNumber = 1);
+
 // The layout's fixed measures, in millimetres.
 namespace layout {
 constexpr double bandLeft = 10.0;

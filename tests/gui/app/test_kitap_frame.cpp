@@ -97,7 +97,7 @@ private Q_SLOTS:
 
         QCOMPARE(layoutOf(s.find<QMenu>("Dosya1")),
                  (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "YeniKitap1", "KitapAc1",
-                              "SonKitaplar1", "KitabiKapat1", "-", "Kapat1"}));
+                              "SonKitaplar1", "KitabiKapat1", "-", "DisaAktar1", "-", "Kapat1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Dzen1")),
                  (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1",
                               "-", "Bul1", "SonrakiniBul1", "BulDegistir1", "KitapAra1", "-",
@@ -165,6 +165,8 @@ private Q_SLOTS:
         // No key opens the print preview, though the button's tooltip names one.
         row("Yazdir1", "Yazdır ...", {}, 4, "Aktif konu yazıcı önizleme penceresini aç", true);
         row("Hakkinda1", "Hakkında ...", {}, -1, "Program hakkında", true);
+        row("DisaAktar1", "Dışa Aktar ...", {}, -1,
+            "Kitabı, konuyu ya da sayfayı başka bir biçimde (PDF, ODT, HTML ...) kaydet", true);
         // The editor's menu: its twins' pictures and keys, no status texts.
         row("Kes2", "Kes", ctrl(Qt::Key_X), 20, "", false);
         row("Kopyala2", "Kopyala", ctrl(Qt::Key_C), 21, "", false);

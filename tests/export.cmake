@@ -1,0 +1,8 @@
+# The export: every format checked by the tools of the side that receives it.
+sk_add_test(test_bookexport SOURCES unit/export/test_bookexport.cpp)
+# The export from the main window, and the print preview's long page.
+sk_add_test(test_export_gui SOURCES gui/export/test_export_gui.cpp GUI)
+# "sarmalkent --export" from a script, without a display.
+sk_add_test(test_export_cli SOURCES unit/export/test_export_cli.cpp)
+add_dependencies(test_export_cli sarmalkent_exe)
+target_compile_definitions(test_export_cli PRIVATE SK_PROGRAM="$<TARGET_FILE:sarmalkent_exe>")
