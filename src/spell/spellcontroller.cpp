@@ -50,13 +50,12 @@ SpellController::SpellController(richedit::RichEdit* editor, QObject* parent)
     YazimDenetimi1->setCheckable(true);
     YazimDenetimi1->setChecked(m_on);
     if (isAvailable()) {
-        platform::setHint(YazimDenetimi1,
-                          QStringLiteral("Yazım Denetimi |Yanlış yazılan sözcükleri işaretle"),
+        platform::setHint(YazimDenetimi1, QStringLiteral("Yanlış yazılan sözcükleri işaretle"),
                           false);
     } else {
         YazimDenetimi1->setEnabled(false);
         platform::setHint(YazimDenetimi1,
-                          QStringLiteral("Yazım Denetimi |Yazım denetimi için sözlük kurulu "
+                          QStringLiteral("Yazım denetimi için sözlük kurulu "
                                          "değil: \"%1\" paketini kurun")
                               .arg(dictionaryPackage()),
                           false);

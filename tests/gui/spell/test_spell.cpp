@@ -161,6 +161,7 @@ private Q_SLOTS:
         testsupport::typeInPage(*s.form, QStringLiteral(" yazimm "));
         QVERIFY(s.settled());
         QCOMPARE(s.marked(), (QStringList{"kitapp", "defterr", "yazimm"}));
+        testsupport::idle();
         s.action(QStringLiteral("DataSetPost1"))->trigger();
         QCOMPARE(s.state(), data::TableState::Browse);
         const QByteArray stored = s.storedPage(QStringLiteral("Yanlış"));

@@ -49,9 +49,9 @@ private Q_SLOTS:
         QStringList got;
         for (const spell::Word& w : spell::scanWords(text)) {
             got << w.text;
-            // The range covers the word as written (a typographic apostrophe
-            // is one character too).
-            QCOMPARE(text.mid(w.start, w.length).size(), w.text.size());
+            // The range covers the word as written, typographic apostrophe
+            // and all.
+            QCOMPARE(text.mid(w.start, w.length).replace(u'’', u'\''), w.text);
         }
         QCOMPARE(got, words);
     }
