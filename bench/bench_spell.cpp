@@ -47,9 +47,9 @@ const char* const kWords[] = {"ve",  "bir",           "bu",        "ile",      "
                               "3,5", "www.ornek.org", "TBMM",      "gözlükçü", "kitapp", "yazıı"};
 
 // Turkish-like text of about the size in UTF-8 bytes: paragraphs of 300 to
-// 700 characters; stems with endings (some of them wrong, as the pairs
-// fall), common words, numbers, an address and a few typing mistakes.
-QString makeText(qsizetype bytes) {
+// 700 characters; stems with endings, common words, numbers, an address,
+// abbreviations and a few mistakes (about 3 in 100 words are wrong).
+QString makeText(qsizetype bytes, const spell::Speller& dictionary) {
     QString text;
     unsigned seed = 7;
     auto next = [&seed] {
@@ -61,11 +61,18 @@ QString makeText(qsizetype bytes) {
         const int length = 300 + int(next() % 400);
         QString paragraph;
         while (paragraph.size() < length) {
-            if (next() % 3 == 0)
-                paragraph += QString::fromUtf8(kWords[next() % std::size(kWords)]);
-            else
-                paragraph += QString::fromUtf8(kStems[next() % std::size(kStems)]) +
-                             QString::fromUtf8(kSuffixes[next() % std::size(kSuffixes)]);
+            if (next() % 3 == 0) {
+                paragraph += QString::fromUtf8(kWords[next() % std::size(kWords)]) + u' ';
+                continue;
+            }
+            const QString stem = QString::fromUtf8(kStems[next() % std::size(kStems)]);
+            const QString word = stem + QString::fromUtf8(kSuffixes[next() % std::size(kSuffixes)]);
+            // Endings that do not fit the stem are left off, as a writer
+            // would; about one word in a hundred gets a typing mistake.
+            QString written = dictionary.isCorrect(word) ? word : stem;
+            if (next() % 100 == 0)
+                written += written.right(1);
+            paragraph += written;
             paragraph += u' ';
         }
         size += paragraph.toUtf8().size() + 1;
@@ -144,8 +151,9 @@ int main(int argc, char** argv) {
         std::printf("The Turkish dictionary (hunspell-tr) is not installed.\n");
         return 1;
     }
-    const QString page100k = makeText(100 << 10);
-    const QString page1m = makeText(1 << 20);
+    const auto dictionary = spell::Speller::load(QStringLiteral("tr_TR"));
+    const QString page100k = makeText(100 << 10, *dictionary);
+    const QString page1m = makeText(1 << 20, *dictionary);
 
     Scene s;
     s.waitIdle();
