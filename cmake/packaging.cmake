@@ -23,4 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # Service through libsecret, which it loads only when it runs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, libqt6keychain1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
+# Spell checking uses the Turkish Hunspell dictionary; without it the
+# command is off, so the dictionary is recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}, hunspell-tr")
 include(CPack)

@@ -27,6 +27,7 @@
 #include "print/printcontroller.h"
 #include "search/searchcontroller.h"
 #include "settings/settingscontroller.h"
+#include "spell/spellcontroller.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -195,6 +196,7 @@ TForm1::TForm1(NoBook noBook, QWidget* parent)
 // show them in a window that is no longer whole.
 TForm1::~TForm1() {
     m_format = nullptr;
+    m_spell = nullptr;
     qDeleteAll(std::exchange(m_editorControllers, {}));
 }
 
@@ -389,6 +391,10 @@ void TForm1::createEditorControllers() {
     m_editorControllers = {
         m_format, new FindController(Yazi, this), new ParagraphController(Yazi, this),
         new InsertController(Yazi, Table1, this), new PageInfoController(Yazi, StatusBar1, this)};
+    m_spell = new spell::SpellController(Yazi, this);
+    m_editorControllers.append(m_spell);
+    connect(m_format, &FormatController::popupAboutToShow, m_spell,
+            platform::guarded(m_spell, &spell::SpellController::fillPopup));
     for (const QObject* controller : std::as_const(m_editorControllers))
         addCommands(controller);
     if (auto* button = findChild<QToolButton*>(QStringLiteral("BtnBul")))
@@ -479,6 +485,8 @@ QList<MenuSpec> mainMenuSpec() {
              {"ResimOzellikleri1"},
              separator,
              {"SayfaBilgisi1"},
+             separator,
+             {"YazimDenetimi1"},
          }},
         {"Ekle1",
          "&Ekle",

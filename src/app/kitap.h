@@ -38,6 +38,9 @@ namespace bound {
 class DBRichEdit;
 } // namespace bound
 class FormatController;
+namespace spell {
+class SpellController;
+} // namespace spell
 
 // The main window: the topic tree on the left, the page editor on the right,
 // the main tool bar, the formatting bar, the menus and the status bar. It
@@ -127,6 +130,15 @@ public:
     int treePanelWidth() const;
     void setTreePanelWidth(int width);
 
+    // Spell checking (spell::SpellController keeps it).
+    bool isSpellCheckAvailable() const override;
+    bool isSpellChecking() const override;
+    void setSpellChecking(bool on) override;
+    QList<std::pair<QString, QString>> spellLanguages() const override;
+    QString spellLanguage() const override;
+    void setSpellLanguage(const QString& code) override;
+    spell::SpellController* spellChecker() const { return m_spell; }
+
     // Brings the record actions' enabled state up to date (runs when idle).
     void UpdateActions();
     BookController* book() const { return m_book; }
@@ -163,6 +175,7 @@ private:
     // They go before the rest of the window (see the destructor).
     void createEditorControllers();
     FormatController* m_format = nullptr;
+    spell::SpellController* m_spell = nullptr;
     QList<QObject*> m_editorControllers;
     void FormShow();
     void FormActivate();

@@ -11,6 +11,8 @@
 #include "editor/formatcontroller.h"
 #include "platform/profile.h"
 #include "platform/programpaths.h"
+#include "spell/spellcontroller.h"
+#include "spell/speller.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -31,6 +33,7 @@ const QString kSaltOkunur = QStringLiteral("Salt Okunur");
 const QString kAktivasyon = QStringLiteral("Aktivasyon");
 const QString kGorunum = QStringLiteral("Gorunum");
 const QString kGrid = QStringLiteral("Grid");
+const QString kYazim = QStringLiteral("Yazim");
 
 // The editor keeps at least this much of the window when the file asks for
 // a tree panel wider than the window.
@@ -125,6 +128,11 @@ void TForm1::SaveViewSettings() {
     for (int i = 0; i < names.size(); ++i)
         file.writeBool(kGorunum, gorunumKey(i), isFormatControlShown(names[i]));
     file.writeInt(kGrid, QStringLiteral("B5"), treePanelWidth());
+    // Spell checking, in a section of its own after the others.
+    file.writeBool(kYazim, QStringLiteral("Denetim"), m_spell->isOn());
+    if (!m_spell->language().isEmpty())
+        platform::writePrivateProfileString(kYazim, QStringLiteral("Dil"), m_spell->language(),
+                                            IniFileName());
 }
 
 void TForm1::LoadViewSettings() {
@@ -164,4 +172,36 @@ void TForm1::LoadViewSettings() {
             names[i], file.readBool(kGorunum, gorunumKey(i), isFormatControlShown(names[i])));
     setTreePanelWidth(clampedTreePanelWidth(
         file.readInt(kGrid, QStringLiteral("B5"), treePanelWidth()), windowWidthOf(this)));
+    // A language no longer installed keeps the one in use.
+    m_spell->setLanguage(platform::getPrivateProfileString(kYazim, QStringLiteral("Dil"),
+                                                           m_spell->language(), IniFileName()));
+    m_spell->setOn(file.readBool(kYazim, QStringLiteral("Denetim"), m_spell->isOn()));
+}
+
+bool TForm1::isSpellCheckAvailable() const {
+    return m_spell->isAvailable();
+}
+
+bool TForm1::isSpellChecking() const {
+    return m_spell->isOn();
+}
+
+void TForm1::setSpellChecking(bool on) {
+    m_spell->setOn(on);
+}
+
+QList<std::pair<QString, QString>> TForm1::spellLanguages() const {
+    QList<std::pair<QString, QString>> list;
+    const QStringList codes = m_spell->languages();
+    for (const QString& code : codes)
+        list.append({code, spell::Speller::languageName(code)});
+    return list;
+}
+
+QString TForm1::spellLanguage() const {
+    return m_spell->language();
+}
+
+void TForm1::setSpellLanguage(const QString& code) {
+    m_spell->setLanguage(code);
 }

@@ -228,11 +228,12 @@ void FormatController::createEditorMenu() {
                                                       {"TumunuSec2", TumunuSec1}};
     for (const auto& [name, twin] : twins) {
         if (!name) {
-            PopupMenu->addSeparator();
+            PopupMenu->addSeparator()->setProperty("popupItem", true);
             continue;
         }
         QAction* item = PopupMenu->addAction(twin->icon(), twin->text());
         item->setObjectName(QLatin1String(name));
+        item->setProperty("popupItem", true);
         item->setShortcut(twin->shortcut());
         item->setShortcutContext(Qt::WidgetShortcut);
         item->setEnabled(twin->isEnabled());
@@ -240,8 +241,18 @@ void FormatController::createEditorMenu() {
         connect(twin, &QAction::enabledChanged, item, &QAction::setEnabled);
     }
     Yazi->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Yazi, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu->popup(Yazi->viewport()->mapToGlobal(pos)); });
+    connect(Yazi, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // Items others put first the last time go; they may put new ones.
+        for (QAction* item : PopupMenu->actions()) {
+            if (item->property("popupItem").toBool())
+                continue;
+            PopupMenu->removeAction(item);
+            if (item->parent() == PopupMenu)
+                item->deleteLater();
+        }
+        Q_EMIT popupAboutToShow(PopupMenu, pos);
+        PopupMenu->popup(Yazi->viewport()->mapToGlobal(pos));
+    });
 }
 
 QList<QWidget*> FormatController::lockableControls() const {

@@ -67,6 +67,12 @@ public:
     // The window was resized: the bar shows the selection's formatting again.
     void FormResize();
 
+Q_SIGNALS:
+    // The editor's popup menu is about to show for the point (in the
+    // editor's viewport): a receiver may put items of its own first. They
+    // are taken away before the next popup.
+    void popupAboutToShow(QMenu* menu, const QPoint& pos);
+
 private:
     void createBar();
     void createCommands();

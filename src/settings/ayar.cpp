@@ -10,6 +10,7 @@
 #include "settings/windowoptions.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,6 +20,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 TAyarFrm* AyarFrm = nullptr;
 
@@ -101,6 +104,7 @@ TAyarFrm::TAyarFrm(WindowOptions* window, QWidget* parent) : QDialog(parent), m_
     PageControl1->addTab(createPasswordPage(), QStringLiteral("Şifre Aktivasyon"));
     PageControl1->addTab(createOptionsPage(), QStringLiteral("Seçenekler"));
     PageControl1->addTab(createButtonsPage(), QStringLiteral("Butonlar"));
+    PageControl1->addTab(createSpellingPage(), QStringLiteral("Yazım"));
     PageControl1->setCurrentIndex(0);
 
     // FormCreate: the password page from the store, without asking anything.
@@ -207,6 +211,33 @@ QWidget* TAyarFrm::createButtonsPage() {
     return page;
 }
 
+QWidget* TAyarFrm::createSpellingPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet6"));
+    addFrame(page, QRect(8, 8, 321, 137));
+    ChkYazim =
+        addCheckBox(page, "ChkYazim", QStringLiteral("Yazım denetimi (yanlış sözcükleri işaretle)"),
+                    QRect(24, 20, 290, 17));
+    auto* label = new QLabel(QStringLiteral("Sözlük dili:"), page);
+    label->setObjectName(QStringLiteral("LblSozluk"));
+    label->setGeometry(24, 52, 80, 17);
+    CmbSozluk = new QComboBox(page);
+    CmbSozluk->setObjectName(QStringLiteral("CmbSozluk"));
+    CmbSozluk->setGeometry(110, 49, 200, 22);
+    CmbSozluk->setFocusPolicy(Qt::ClickFocus);
+    LblSozlukYok = new QLabel(
+        QStringLiteral("Sözlük kurulu değil: yazım denetimi için \"hunspell-tr\" paketini kurun."),
+        page);
+    LblSozlukYok->setObjectName(QStringLiteral("LblSozlukYok"));
+    LblSozlukYok->setWordWrap(true);
+    LblSozlukYok->setGeometry(24, 84, 290, 40);
+    auto* cancel = addButton(page, "Button3", QStringLiteral("İptal"), 176);
+    connect(cancel, &QPushButton::clicked, this, &TAyarFrm::Button1Click);
+    auto* ok = addButton(page, "BtnYazim", QStringLiteral("Tamam"), 256);
+    connect(ok, &QPushButton::clicked, this, platform::guarded(this, &TAyarFrm::BtnYazimClick));
+    return page;
+}
+
 void TAyarFrm::FillFromMainWindow() {
     ChkArac->setChecked(m_form->isToolBar1Left());
     ChkBicim->setChecked(m_form->isToolBar2Top());
@@ -214,6 +245,15 @@ void TAyarFrm::FillFromMainWindow() {
     // A ticked box means the control is hidden.
     for (const auto& [box, control] : m_buttonBoxes)
         box->setChecked(!m_form->isFormatControlShown(control));
+    const bool available = m_form->isSpellCheckAvailable();
+    ChkYazim->setEnabled(available);
+    ChkYazim->setChecked(m_form->isSpellChecking());
+    CmbSozluk->clear();
+    for (const auto& [code, name] : m_form->spellLanguages())
+        CmbSozluk->addItem(name, code);
+    CmbSozluk->setCurrentIndex(std::max(0, CmbSozluk->findData(m_form->spellLanguage())));
+    CmbSozluk->setEnabled(available);
+    LblSozlukYok->setVisible(!available);
 }
 
 void TAyarFrm::BtnSecenekClick() {
@@ -226,6 +266,14 @@ void TAyarFrm::BtnSecenekClick() {
 void TAyarFrm::BtnButonClick() {
     for (const auto& [box, control] : m_buttonBoxes)
         m_form->setFormatControlShown(control, !box->isChecked());
+    accept();
+}
+
+void TAyarFrm::BtnYazimClick() {
+    if (m_form->isSpellCheckAvailable()) {
+        m_form->setSpellLanguage(CmbSozluk->currentData().toString());
+        m_form->setSpellChecking(ChkYazim->isChecked());
+    }
     accept();
 }
 

@@ -3,6 +3,8 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QKeyEvent;
 class QPushButton;
 class QTabWidget;
@@ -11,7 +13,8 @@ class WindowOptions;
 
 // The "Genel Ayarlar" dialog: the start-up password on its first page, the
 // docking of the two tool bars and the read-only option on "Seçenekler",
-// which formatting controls show on "Butonlar". The option pages act on the
+// which formatting controls show on "Butonlar", spell checking and its
+// dictionary on "Yazım". The option pages act on the
 // main window's controls directly and keep nothing of their own; each page's
 // "Tamam" applies that page only.
 //
@@ -34,6 +37,7 @@ public:
     // Handlers.
     void BtnSecenekClick();
     void BtnButonClick();
+    void BtnYazimClick();
     void Button1Click();
     void OKBtnClick();
     void CancelBtnClick();
@@ -49,6 +53,7 @@ private:
     QWidget* createPasswordPage();
     QWidget* createOptionsPage();
     QWidget* createButtonsPage();
+    QWidget* createSpellingPage();
     // One page's "İptal" and "Tamam" at their fixed places.
     std::pair<QPushButton*, QPushButton*> addPageButtons(QWidget* page, const char* cancelName,
                                                          const char* okName);
@@ -66,6 +71,10 @@ private:
     // The "Butonlar" boxes in the page's order (column by column) with the
     // formatting control each one hides.
     QList<std::pair<QCheckBox*, QString>> m_buttonBoxes;
+    // The "Yazım" page: spell checking on or off and the dictionary.
+    QCheckBox* ChkYazim = nullptr;
+    QComboBox* CmbSozluk = nullptr;
+    QLabel* LblSozlukYok = nullptr;
 };
 
 // The one settings dialog, made by the start-up sequence; none before that

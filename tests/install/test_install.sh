@@ -99,6 +99,8 @@ for need in libqt6widgets6 libsqlcipher libsodium libmdb libqt6keychain qt6-qpa-
 done
 dpkg-deb -f "$deb" Recommends | grep -q libsecret ||
     fail "the package does not recommend libsecret, through which the password store is reached"
+dpkg-deb -f "$deb" Recommends | grep -q hunspell-tr ||
+    fail "the package does not recommend hunspell-tr, the dictionary of spell checking"
 dpkg-deb -x "$deb" "$scratch/debroot"
 env -u DISPLAY "$scratch/debroot/usr/bin/sarmalkent" --version | grep -q '^Sarmalkent ' ||
     fail "the packaged program does not run"

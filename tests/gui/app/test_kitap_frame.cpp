@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(layoutOf(s.find<QMenu>("Dzen1")),
                  (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1",
                               "-", "Bul1", "SonrakiniBul1", "BulDegistir1", "KitapAra1", "-",
-                              "ResimOzellikleri1", "-", "SayfaBilgisi1"}));
+                              "ResimOzellikleri1", "-", "SayfaBilgisi1", "-", "YazimDenetimi1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Ekle1")),
                  (QStringList{"MetinEkle1", "-", "Resim1", "Obje1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Araubuklar1")),
@@ -148,6 +148,7 @@ private Q_SLOTS:
         row("ResimOzellikleri1", "Resim Özellikleri", {}, -1, "Resim Özellikleri", false);
         row("SayfaBilgisi1", "Sayfa Bilgisi ...", {}, -1,
             "Sayfadaki ya da seçili metindeki sözcük, karakter ve paragraf sayısı", true);
+        row("YazimDenetimi1", "Yazım Denetimi", {}, -1, "Yanlış yazılan sözcükleri işaretle", true);
         row("MetinEkle1", "Metin Ekle ...", {}, 25, "Dosyadan metin ekle", true);
         row("Resim1", "Resim ...", {}, -1, "", true);
         row("Obje1", "Obje ...", {}, -1, "", true);

@@ -9,6 +9,7 @@
 #include "data/booktable.h"
 #include "guifixture.h"
 #include "platform/profile.h"
+#include "spell/speller.h"
 
 #include <QAction>
 #include <QSpinBox>
@@ -40,6 +41,20 @@ struct Scene : testsupport::BookScene {
     void show() { showWindow(); }
 };
 
+// Spell checking's section: on with the first installed dictionary when it
+// is Turkish.
+bool turkishInstalled() {
+    return spell::Speller::installedLanguages().value(0).startsWith(QStringLiteral("tr"));
+}
+
+QByteArray spellEntries() {
+    const QString first = spell::Speller::installedLanguages().value(0);
+    QByteArray section = "\n[Yazim]\nDenetim=" + QByteArray(turkishInstalled() ? "1" : "0") + "\n";
+    if (!first.isEmpty())
+        section += "Dil=" + first.toUtf8() + "\n";
+    return section;
+}
+
 // What the first close writes after the database password, in order, for the
 // window in its designed state.
 const QByteArray designedEntries = "\n[Araclar]\nA1=1\nA2=1\nA4=1\n"
@@ -50,7 +65,8 @@ const QByteArray designedEntries = "\n[Araclar]\nA1=1\nA2=1\nA4=1\n"
                                    "\n[Gorunum]\nB1=1\nB2=1\nB3=1\nB4=1\nB5=1\nB6=1\nB7=1\nB8=1\n"
                                    "B9=1\nB10=1\nB11=1\nB12=1\nB13=1\nB14=1\nB15=1\nB16=1\nB17=1\n"
                                    "B18=1\n"
-                                   "\n[Grid]\nB5=193\n";
+                                   "\n[Grid]\nB5=193\n" +
+                                   spellEntries();
 
 // One entry of the file: where it is, a value that differs from the window's
 // designed state, and what the window shows for it (1 or 0, or the width).
@@ -97,6 +113,8 @@ QList<Entry> entries() {
                      [name](TForm1* f) { return shownOnBar(f, name); }});
     }
     list.append({"Grid", "B5", "250", [](TForm1* f) { return f->treePanelWidth(); }});
+    if (turkishInstalled())
+        list.append({"Yazim", "Denetim", "0", checked("YazimDenetimi1")});
     return list;
 }
 
@@ -108,6 +126,8 @@ int designedValue(const Entry& entry) {
         return 0;
     if (section == "Salt Okunur")
         return QByteArray(entry.key) == "Alan" ? 0 : 1;
+    if (section == "Yazim")
+        return turkishInstalled() ? 1 : 0;
     return 1;
 }
 
@@ -154,7 +174,8 @@ private Q_SLOTS:
     void init() { testsupport::clearDialogs(); }
 
     // Without view entries the window comes up as designed, and the first
-    // close adds all thirty in order after the database password.
+    // close adds all thirty in order after the database password, then spell
+    // checking's section.
     void firstCloseWritesEveryEntryInOrder() {
         Scene s;
         for (const Entry& entry : entries())

@@ -82,8 +82,12 @@ private Q_SLOTS:
         QVERIFY(item);
         QCOMPARE(item->text(), QStringLiteral("Sayfa Bilgisi ..."));
         const QList<QAction*> items = s.find<QMenu>(QStringLiteral("Dzen1"))->actions();
-        QCOMPARE(items.last(), item);
-        QVERIFY(items.at(items.size() - 2)->isSeparator());
+        // The last group but the spelling switch's, which closes the menu.
+        const qsizetype at = items.indexOf(item);
+        QCOMPARE(at, items.size() - 3);
+        QVERIFY(items.at(at - 1)->isSeparator());
+        QVERIFY(items.at(at + 1)->isSeparator());
+        QCOMPARE(items.last()->objectName(), QStringLiteral("YazimDenetimi1"));
     }
 
     // The whole page when nothing is selected; otherwise only the selection.

@@ -1,0 +1,450 @@
+#include "spell/spellcontroller.h"
+
+#include "platform/application.h"
+#include "platform/error.h"
+#include "platform/guard.h"
+#include "platform/programpaths.h"
+#include "richedit/richedit.h"
+#include "spell/marks.h"
+#include "spell/speller.h"
+#include "spell/turkishcase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace spell {
+
+namespace {
+
+// What a paragraph's marks were made for.
+class BlockMark : public QTextBlockUserData {
+public:
+    explicit BlockMark(int generation) : generation(generation) {}
+    int generation;
+};
+
+const char* const kSpellItem = "spellItem";
+
+} // namespace
+
+SpellController::SpellController(richedit::RichEdit* editor, QObject* parent)
+    : QObject(parent), m_editor(editor) {
+    m_languages = Speller::installedLanguages();
+    m_language = m_languages.value(0);
+    m_on = defaultOn();
+
+    YazimDenetimi1 = new QAction(QStringLiteral("Yazım Denetimi"), this);
+    YazimDenetimi1->setObjectName(QStringLiteral("YazimDenetimi1"));
+    YazimDenetimi1->setCheckable(true);
+    YazimDenetimi1->setChecked(m_on);
+    if (isAvailable()) {
+        platform::setHint(YazimDenetimi1, QStringLiteral("Yanlış yazılan sözcükleri işaretle"),
+                          false);
+    } else {
+        YazimDenetimi1->setEnabled(false);
+        platform::setHint(YazimDenetimi1,
+                          QStringLiteral("Yazım denetimi için sözlük kurulu "
+                                         "değil: \"%1\" paketini kurun")
+                              .arg(dictionaryPackage()),
+                          false);
+    }
+    connect(YazimDenetimi1, &QAction::toggled, this,
+            platform::guarded(this, &SpellController::setOn));
+
+    m_idle = new QTimer(this);
+    m_idle->setObjectName(QStringLiteral("SpellIdleTimer"));
+    m_idle->setInterval(0);
+    connect(m_idle, &QTimer::timeout, this, platform::guarded(this, &SpellController::idleStep));
+
+    readPersonalList();
+    watchDocument();
+    connect(m_editor, &richedit::RichEdit::documentReplaced, this,
+            platform::guarded(this, &SpellController::watchDocument));
+    connect(m_editor, &QTextEdit::cursorPositionChanged, this,
+            platform::guarded(this, &SpellController::caretMoved));
+    // Scrolling shows paragraphs that may still wait for their marks.
+    connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_scanFrom >= 0 && !m_idle->isActive())
+            m_idle->start();
+    });
+    if (m_on)
+        load();
+}
+
+SpellController::~SpellController() = default;
+
+bool SpellController::defaultOn() const {
+    return std::any_of(m_languages.begin(), m_languages.end(),
+                       [](const QString& code) { return code.startsWith(QStringLiteral("tr")); });
+}
+
+void SpellController::setOn(bool on) {
+    on = on && isAvailable();
+    if (YazimDenetimi1->isChecked() != on)
+        YazimDenetimi1->setChecked(on); // comes back here through toggled
+    if (m_on == on)
+        return;
+    m_on = on;
+    if (!m_on) {
+        m_idle->stop();
+        m_scanFrom = -1;
+        clearMarks();
+        return;
+    }
+    if (m_speller)
+        remarkPage();
+    else
+        load();
+}
+
+void SpellController::setLanguage(const QString& code) {
+    if (!m_languages.contains(code) || code == m_language)
+        return;
+    m_language = code;
+    m_speller.reset();
+    m_verdicts.clear();
+    clearMarks();
+    if (m_on)
+        load();
+}
+
+bool SpellController::isIdle() const {
+    return !m_on || (m_speller && m_scanFrom < 0 && !m_loading);
+}
+
+void SpellController::load() {
+    if (m_language.isEmpty() || m_loading)
+        return;
+    m_loading = true;
+    const QString code = m_language;
+    Speller::loadAsync(code, this, [this, code](std::shared_ptr<Speller> speller) {
+        platform::runGuarded([&] {
+            m_loading = false;
+            if (code != m_language) {
+                if (m_on)
+                    load();
+                return;
+            }
+            m_speller = std::move(speller);
+            m_verdicts.clear();
+            Q_EMIT loaded();
+            if (m_on && m_speller)
+                remarkPage();
+        });
+    });
+}
+
+QString SpellController::personalListPath() {
+    return QFileInfo(IniFileName()).dir().filePath(QStringLiteral("Sozluk.txt"));
+}
+
+void SpellController::readPersonalList() {
+    QFile file(personalListPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (!line.isEmpty())
+            m_personal.insert(line);
+    }
+}
+
+void SpellController::addToPersonalList(const QString& word) {
+    QFile file(personalListPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw platform::Error(
+            QStringLiteral("\"%1\" sözlüğe eklenemedi: %2").arg(word, file.errorString()));
+    // A list that does not end with a line break gets one first.
+    QByteArray line;
+    if (file.size() > 0) {
+        QFile reader(personalListPath());
+        if (reader.open(QIODevice::ReadOnly) && reader.seek(reader.size() - 1) &&
+            reader.read(1) != "\n")
+            line += '\n';
+    }
+    line += word.toUtf8() + '\n';
+    if (file.write(line) != line.size() || !file.flush())
+        throw platform::Error(
+            QStringLiteral("\"%1\" sözlüğe eklenemedi: %2").arg(word, file.errorString()));
+    m_personal.insert(word);
+    remarkPage();
+}
+
+void SpellController::ignore(const QString& word) {
+    m_ignored.insert(word);
+    remarkPage();
+}
+
+bool SpellController::isCorrect(const QString& word) {
+    return judge(word, true) != Verdict::Wrong;
+}
+
+SpellController::Verdict SpellController::judge(const QString& word, bool mayLookUp) {
+    if (!m_speller)
+        return Verdict::Unknown;
+    if (m_ignored.contains(word) || m_personal.contains(word))
+        return Verdict::Right;
+    // The user's words also count at a sentence's start and in capitals.
+    const QString lower = m_speller->lower(word);
+    if (lower != word && m_personal.contains(lower))
+        return Verdict::Right;
+    if (isAllUpper(word) && m_personal.contains(m_speller->title(word)))
+        return Verdict::Right;
+    if (auto it = m_verdicts.constFind(word); it != m_verdicts.constEnd())
+        return *it ? Verdict::Right : Verdict::Wrong;
+    if (!mayLookUp)
+        return Verdict::Unknown;
+    const bool right = m_speller->isCorrect(word);
+    m_verdicts.insert(word, right);
+    return right ? Verdict::Right : Verdict::Wrong;
+}
+
+void SpellController::watchDocument() {
+    QTextDocument* document = m_editor->document();
+    if (document == m_document)
+        return;
+    m_document = document;
+    m_typingAt = -1;
+    connect(document, &QTextDocument::contentsChange, this,
+            platform::guarded(this, &SpellController::contentsChange));
+    if (m_on && m_speller)
+        remarkPage();
+}
+
+void SpellController::remarkPage() {
+    if (!m_on || !m_speller || !m_document)
+        return;
+    ++m_generation;
+    m_scanFrom = 0;
+    m_idle->start();
+}
+
+void SpellController::clearMarks() {
+    if (!m_document)
+        return;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        setMarks(block, {});
+        block.setUserData(nullptr);
+    }
+}
+
+bool SpellController::isPending(const QTextBlock& block) const {
+    const auto* mark = static_cast<const BlockMark*>(block.userData());
+    return !mark || mark->generation != m_generation;
+}
+
+void SpellController::setPending(const QTextBlock& block) {
+    QTextBlock(block).setUserData(new BlockMark(0));
+    if (m_scanFrom < 0 || block.position() < m_scanFrom)
+        m_scanFrom = block.position();
+    if (!m_idle->isActive())
+        m_idle->start();
+}
+
+QList<Word> SpellController::misspeltIn(const QTextBlock& block, bool typing) {
+    QList<Word> misspelt;
+    const QList<Word> words = scanWords(block.text());
+    const int blockStart = block.position();
+    bool unknown = false;
+    // The word the caret is typing in is judged once it is finished.
+    const int typingAt =
+        m_typingAt >= 0 && m_editor->textCursor().position() == m_typingAt ? m_typingAt : -1;
+    for (const Word& word : words) {
+        if (typingAt >= 0 && typingAt >= blockStart + word.start &&
+            typingAt <= blockStart + word.start + word.length)
+            continue;
+        const bool mayLookUp = !typing || m_turn.elapsed() < typingBudgetMs;
+        switch (judge(word.text, mayLookUp)) {
+        case Verdict::Wrong:
+            misspelt.append(word);
+            break;
+        case Verdict::Unknown:
+            unknown = true;
+            break;
+        case Verdict::Right:
+            break;
+        }
+    }
+    if (unknown)
+        setPending(block);
+    else
+        QTextBlock(block).setUserData(new BlockMark(m_generation));
+    return misspelt;
+}
+
+void SpellController::markBlock(const QTextBlock& block, bool typing) {
+    if (!block.isValid())
+        return;
+    setMarks(block, misspeltIn(block, typing));
+}
+
+void SpellController::contentsChange(int position, int removed, int added) {
+    if (!m_on || !m_speller || !m_document || (removed == 0 && added == 0))
+        return;
+    const bool typed = (removed == 0 && added == 1) || (removed == 1 && added == 0);
+    m_typingAt = typed ? position + added : -1;
+    m_turn.start();
+    QTextBlock block = m_document->findBlock(position);
+    const QTextBlock last = m_document->findBlock(position + added);
+    // A long paste or a new text is left to the idle steps; typing marks
+    // the paragraphs it touched now.
+    int count = 0;
+    for (; block.isValid(); block = block.next()) {
+        if (++count > 8)
+            setPending(block);
+        else
+            markBlock(block, true);
+        if (block == last)
+            break;
+    }
+}
+
+void SpellController::caretMoved() {
+    if (m_typingAt < 0 || !m_document)
+        return;
+    if (m_editor->textCursor().position() == m_typingAt)
+        return;
+    const int at = std::min(m_typingAt, m_document->characterCount() - 1);
+    m_typingAt = -1;
+    if (m_on && m_speller) {
+        m_turn.start();
+        markBlock(m_document->findBlock(at), true);
+    }
+}
+
+void SpellController::idleStep() {
+    if (!m_on || !m_speller || !m_document || m_scanFrom < 0) {
+        m_idle->stop();
+        return;
+    }
+    QElapsedTimer step;
+    step.start();
+    // What is on the screen first.
+    const QTextBlock top = m_editor->cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock bottom =
+        m_editor->cursorForPosition(m_editor->viewport()->rect().bottomRight()).block();
+    for (QTextBlock block = top; block.isValid() && step.elapsed() < idleStepMs;
+         block = block.next()) {
+        if (isPending(block))
+            markBlock(block, false);
+        if (block == bottom)
+            break;
+    }
+    // Then the rest, from where the last step stopped.
+    QTextBlock block = m_document->findBlock(m_scanFrom);
+    while (block.isValid() && step.elapsed() < idleStepMs) {
+        if (isPending(block))
+            markBlock(block, false);
+        block = block.next();
+    }
+    if (block.isValid()) {
+        m_scanFrom = block.position();
+        return;
+    }
+    m_scanFrom = -1;
+    m_idle->stop();
+    Q_EMIT pageMarked();
+}
+
+std::pair<int, int> SpellController::wordAt(const QTextBlock& block, int positionInBlock,
+                                            Word* found) const {
+    const QList<Word> words = scanWords(block.text());
+    for (const Word& word : words) {
+        if (positionInBlock >= word.start && positionInBlock <= word.start + word.length) {
+            if (found)
+                *found = word;
+            return {block.position() + word.start, word.length};
+        }
+    }
+    return {-1, 0};
+}
+
+void SpellController::replaceWord(int position, int length, const QString& with) {
+    QTextCursor cursor(m_editor->document());
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    // One undo step brings the word back.
+    cursor.beginEditBlock();
+    cursor.insertText(with, format);
+    cursor.endEditBlock();
+    m_editor->setTextCursor(cursor);
+}
+
+void SpellController::fillPopup(QMenu* menu, const QPoint& pos) {
+    if (!m_on || !m_speller || !menu)
+        return;
+    const QTextCursor at = m_editor->cursorForPosition(pos);
+    const QTextBlock block = at.block();
+    Word word;
+    const auto [start, length] = wordAt(block, at.positionInBlock(), &word);
+    if (start < 0 || judge(word.text, true) != Verdict::Wrong)
+        return;
+    QAction* first = menu->actions().value(0);
+    auto add = [&](const QString& text, const QString& name) {
+        auto* item = new QAction(text, menu);
+        item->setObjectName(name);
+        item->setProperty(kSpellItem, true);
+        menu->insertAction(first, item);
+        return item;
+    };
+    QStringList suggestions;
+    {
+        // Hunspell may take a moment to find suggestions.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        suggestions = m_speller->suggestions(word.text, maxSuggestions);
+        QApplication::restoreOverrideCursor();
+    }
+    const bool editable = !m_editor->isReadOnly();
+    const QString original = block.text().mid(start - block.position(), length);
+    for (int i = 0; i < suggestions.size(); ++i) {
+        const QString suggestion = suggestions[i];
+        QAction* item = add(suggestion, QStringLiteral("SpellOneri%1").arg(i + 1));
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+        item->setEnabled(editable);
+        connect(item, &QAction::triggered, this,
+                platform::guarded([this, start, length, original, suggestion] {
+                    // The page may have changed since the menu opened.
+                    QTextCursor check(m_editor->document());
+                    check.setPosition(std::min(start, m_editor->document()->characterCount() - 1));
+                    check.setPosition(
+                        std::min(start + length, m_editor->document()->characterCount() - 1),
+                        QTextCursor::KeepAnchor);
+                    if (check.selectedText() == original)
+                        replaceWord(start, length, suggestion);
+                }));
+    }
+    if (suggestions.isEmpty())
+        add(QStringLiteral("(Öneri yok)"), QStringLiteral("SpellOneriYok"))->setEnabled(false);
+    auto* separator = new QAction(menu);
+    separator->setSeparator(true);
+    separator->setProperty(kSpellItem, true);
+    menu->insertAction(first, separator);
+    const QString text = word.text;
+    connect(add(QStringLiteral("Sözlüğe ekle"), QStringLiteral("SozlugeEkle")), &QAction::triggered,
+            this, platform::guarded([this, text] { addToPersonalList(text); }));
+    connect(add(QStringLiteral("Yoksay"), QStringLiteral("Yoksay")), &QAction::triggered, this,
+            platform::guarded([this, text] { ignore(text); }));
+    auto* last = new QAction(menu);
+    last->setSeparator(true);
+    last->setProperty(kSpellItem, true);
+    menu->insertAction(first, last);
+}
+
+} // namespace spell

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "spell/wordscanner.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QTextBlock;
+class QTextDocument;
+class QTimer;
+
+namespace richedit {
+class RichEdit;
+} // namespace richedit
+
+namespace spell {
+
+class Speller;
+
+// Spell checking as the user types: the "Yazım denetimi" command, the
+// marks of misspelt words in the page editor, and the spelling items of the
+// editor's popup menu (suggestions, "Sözlüğe ekle", "Yoksay").
+//
+// On the typing path only the paragraphs an edit touched are looked at, and
+// only a few milliseconds go to words not judged before; what is left, and a
+// newly shown page, is marked in short idle steps, the visible part first.
+// The word being typed is marked once the caret leaves it.
+class SpellController : public QObject {
+    Q_OBJECT
+public:
+    SpellController(richedit::RichEdit* editor, QObject* parent);
+    ~SpellController() override;
+
+    // Time a typing step may spend on words not judged before.
+    static constexpr int typingBudgetMs = 3;
+    // Time of one idle step.
+    static constexpr int idleStepMs = 8;
+    // Suggestions shown at most.
+    static constexpr int maxSuggestions = 7;
+    // The package that brings the Turkish dictionary.
+    static QString dictionaryPackage() { return QStringLiteral("hunspell-tr"); }
+
+    // True when some dictionary is installed; without one the command is
+    // off and disabled.
+    bool isAvailable() const { return !m_languages.isEmpty(); }
+    // On by default when a Turkish dictionary is installed.
+    bool defaultOn() const;
+    bool isOn() const { return m_on; }
+    void setOn(bool on);
+    // The installed dictionaries, Turkish first, and the one in use.
+    QStringList languages() const { return m_languages; }
+    QString language() const { return m_language; }
+    void setLanguage(const QString& code);
+
+    // True when the dictionary is loaded and the page wholly marked.
+    bool isIdle() const;
+    bool isLoaded() const { return m_speller != nullptr; }
+
+    // The user's own words, one a line, beside the settings file.
+    static QString personalListPath();
+    // Is the word right for the dictionary, the user's words and this
+    // session's ignored words?
+    bool isCorrect(const QString& word);
+
+    // Puts the spelling items for the word at the point (the editor's
+    // viewport's coordinates) at the top of the popup menu. Each item it
+    // adds carries the "spellItem" property.
+    void fillPopup(QMenu* menu, const QPoint& pos);
+
+    // Marks the whole page again, visible part first.
+    void remarkPage();
+
+Q_SIGNALS:
+    // The dictionary is loaded, or the page is wholly marked.
+    void loaded();
+    void pageMarked();
+
+private:
+    enum class Verdict { Right, Wrong, Unknown };
+
+    void load();
+    void watchDocument();
+    void contentsChange(int position, int removed, int added);
+    void caretMoved();
+    void idleStep();
+    void markBlock(const QTextBlock& block, bool typing);
+    void setPending(const QTextBlock& block);
+    bool isPending(const QTextBlock& block) const;
+    void clearMarks();
+    Verdict judge(const QString& word, bool mayLookUp);
+    QList<Word> misspeltIn(const QTextBlock& block, bool typing);
+    std::pair<int, int> wordAt(const QTextBlock& block, int positionInBlock, Word* word) const;
+    void readPersonalList();
+    void addToPersonalList(const QString& word);
+    void ignore(const QString& word);
+    void replaceWord(int position, int length, const QString& with);
+
+    richedit::RichEdit* m_editor;
+    QPointer<QTextDocument> m_document;
+    QAction* YazimDenetimi1 = nullptr;
+    QTimer* m_idle = nullptr;
+    std::shared_ptr<Speller> m_speller;
+    QStringList m_languages;
+    QString m_language;
+    bool m_on = false;
+    bool m_loading = false;
+
+    QHash<QString, bool> m_verdicts;
+    QSet<QString> m_personal; // lower case
+    QSet<QString> m_ignored;
+
+    // Blocks marked before this generation are marked again.
+    int m_generation = 1;
+    // The idle steps go on from here; -1 when nothing waits.
+    int m_scanFrom = -1;
+    // The caret's place right after typing in a word: that word is not yet
+    // marked. -1 when the last change was no typing.
+    int m_typingAt = -1;
+    QElapsedTimer m_turn;
+    qint64 m_turnSpent = 0;
+};
+
+} // namespace spell

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class Hunspell;
+class QStringDecoder;
+class QStringEncoder;
+
+namespace spell {
+
+// One Hunspell dictionary with the rules of its language on top: words in
+// capitals are also tried in the language's title and lower case (Turkish
+// case for Turkish), and a Turkish word built on "-ki" ("kitaplarımızdakilerden")
+// is right when its part up to "-ki" is and a known ending follows.
+// Used from the thread that loaded it, or one thread at a time.
+class Speller {
+public:
+    ~Speller();
+    Speller(const Speller&) = delete;
+    Speller& operator=(const Speller&) = delete;
+
+    // The folders searched for dictionaries (.aff and .dic side by side).
+    static QStringList dictionaryFolders();
+    static void setDictionaryFoldersForTests(const QStringList& folders);
+    // The installed dictionaries' language codes ("tr_TR", "en_US"):
+    // Turkish first, English next, the others in name order.
+    static QStringList installedLanguages();
+    // The language's name for the user ("Türkçe").
+    static QString languageName(const QString& code);
+
+    // Loads the dictionary, or gives the one already loaded; null when it
+    // is not installed or cannot be read. Blocks for a second or so the
+    // first time.
+    static std::shared_ptr<Speller> load(const QString& code);
+    // Loads on a worker thread and calls done on the context's thread;
+    // nothing is called once the context is gone.
+    static void loadAsync(const QString& code, QObject* context,
+                          std::function<void(std::shared_ptr<Speller>)> done);
+
+    QString language() const { return m_language; }
+    bool isTurkish() const { return m_turkish; }
+
+    // The word (apostrophes plain) as the dictionary and its rules judge it.
+    bool isCorrect(const QString& word) const;
+    // Up to max corrections, the likeliest first, in the word's case.
+    QStringList suggestions(const QString& word, int max = 7) const;
+
+    QString lower(const QString& text) const;
+    QString title(const QString& text) const;
+    QString upper(const QString& text) const;
+
+private:
+    Speller() = default;
+    bool spell(const QString& word) const;
+    bool kiForm(const QString& word) const;
+
+    std::unique_ptr<Hunspell> m_hunspell;
+    std::unique_ptr<QStringEncoder> m_encoder;
+    std::unique_ptr<QStringDecoder> m_decoder;
+    QString m_language;
+    bool m_turkish = false;
+};
+
+} // namespace spell
