@@ -1,5 +1,6 @@
 #include "data/booklayout.h"
 
+#include "data/pagehistory.h"
 #include "platform/error.h"
 #include "platform/wipe.h"
 
@@ -120,7 +121,12 @@ struct BookUpgrade::Work {
             }
             if (!index)
                 db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
-            db.exec("PRAGMA user_version = 1");
+            // Page history and deleted pages: made when not there yet.
+            if (!history::hasTables(db))
+                history::createTables(db);
+            db.exec(QByteArray("PRAGMA user_version = " +
+                               QByteArray::number(std::max(version, layout::currentVersion)))
+                        .constData());
             if (const auto& hook = inTransactionHook())
                 hook([this] { return cancel.load(); });
             // A stop asked for after the engine's last step still keeps

@@ -18,12 +18,13 @@ namespace data {
 //      tools write books;
 //   1  plus an index on (Konu, Altkonu), from which all names are read at
 //      opening without reading the pages.
+//   3  plus the page history and the deleted pages (see pagehistory.h).
 // The table itself is never changed, so older copies of the program (which
 // ignore the version) read and write an upgraded book as before; the engine
 // keeps the index up to date on every write, whoever makes it.
 namespace layout {
 
-constexpr int currentVersion = 1;
+constexpr int currentVersion = 3;
 
 // Whether the table has an index (not a partial one) that starts with
 // Konu, Altkonu.

@@ -1,6 +1,7 @@
 #include "data/bookwriter.h"
 
 #include "data/booklayout.h"
+#include "data/pagehistory.h"
 #include "platform/error.h"
 
 #include <QFile>
@@ -67,6 +68,7 @@ void BookWriter::finish() {
     m_insert.reset();
     // Lets the program read all names at opening without touching the pages.
     m_db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
+    history::createTables(m_db);
     m_db.exec(QStringLiteral("PRAGMA user_version = %1")
                   .arg(layout::currentVersion)
                   .toUtf8()
