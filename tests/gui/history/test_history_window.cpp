@@ -36,9 +36,8 @@ class TestHistoryWindow : public QObject {
 private Q_SLOTS:
     void init() {
         clearDialogs();
-        platform::setRecordShownMessages(true);
+        platform::clearShownMessages();
     }
-    void cleanup() { platform::setRecordShownMessages(false); }
 
     // Three posts give three versions, newest first; the oldest is shown
     // read-only and restored as a new post, which the history keeps too.
@@ -208,5 +207,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistoryWindow)
+SK_TEST_MAIN(TestHistoryWindow)
 #include "test_history_window.moc"

@@ -387,6 +387,8 @@ private:
             m_book[m_table.bookmark()] = m_inFlight.after;
         } else if (what < 37) {
             m_inFlight = {};
+            if (!data::history::hasTables(m_table.connection()))
+                return;
             data::history::thin(m_table.connection(), {0, 20000}, data::history::nowMs());
         } else {
             const qint64 rowid = pick();
