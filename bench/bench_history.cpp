@@ -70,7 +70,7 @@ void BM_OpenHistoryOf1000Versions(benchmark::State& state) {
         // Made quickly: the posts need not reach the disk one by one here.
         db.exec("PRAGMA synchronous = OFF");
         for (int i = 0; i < 1000; ++i)
-            book.post(i);
+            book.post(1000 + i); // each differs from the page as made
         db.exec("PRAGMA synchronous = FULL");
     }
     auto& db = book.table.connection();

@@ -13,7 +13,8 @@
 // The workload mixes posts, new pages, deletes (to the deleted pages),
 // restores from them, the history's thinning and the layout upgrade.
 // SK_POWERCUT_RUNS sets the number of cuts (200 by default); the figures are
-// printed at the end.
+// printed at the end. A long run needs QTEST_FUNCTION_TIMEOUT (ms) beyond
+// Qt Test's five minutes.
 
 #include "data/bookkey.h"
 #include "data/booklayout.h"
