@@ -15,6 +15,7 @@
 #include "editor/pageinfocontroller.h"
 #include "editor/paragraphcontroller.h"
 #include "export/exportcontroller.h"
+#include "history/historycontroller.h"
 #include "import/importoffer.h"
 #include "import/jetheader.h"
 #include "platform/application.h"
@@ -155,6 +156,7 @@ TForm1::TForm1(NoBook noBook, QWidget* parent)
         addCommands(m_about);
         createToolBar2();
         createEditorControllers();
+        addCommands(new HistoryController(Table1, this));
         createMenus();
     }
 
@@ -457,6 +459,10 @@ QList<MenuSpec> mainMenuSpec() {
              {"Sil1"},
              {"Kaydet1"},
              separator,
+             {"SayfaGecmisi1"},
+             {"Silinenler1"},
+             {"GecmisiTemizle1"},
+             separator,
              {"YeniKitap1", "Yeni Kitap ...", {}, -1, "Yeni, boş bir kitap oluştur"},
              {"KitapAc1", "Kitap Aç ...", {}, -1, "Bir kitap dosyası aç"},
              {"SonKitaplar1", "Son Kitaplar", {}, -1, "Son açılan kitaplar"},
@@ -671,8 +677,9 @@ void TForm1::createBookLock() {
     m_readCommands = new QActionGroup(this);
     m_readCommands->setObjectName(QStringLiteral("BookCommands"));
     m_readCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    for (const char* name : {"Yazdir1", "Bul1", "SonrakiniBul1", "Kopyala1", "TumunuSec1",
-                             "KitabiKapat1", "KitapAra1", "DisaAktar1"}) {
+    for (const char* name :
+         {"Yazdir1", "Bul1", "SonrakiniBul1", "Kopyala1", "TumunuSec1", "KitabiKapat1", "KitapAra1",
+          "DisaAktar1", "SayfaGecmisi1", "Silinenler1", "GecmisiTemizle1"}) {
         QAction* action = command(name);
         const bool enabled = action->isEnabled();
         m_readCommands->addAction(action);

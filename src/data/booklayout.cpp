@@ -1,6 +1,7 @@
 #include "data/booklayout.h"
 
 #include "data/changelog.h"
+#include "data/pagehistory.h"
 #include "platform/error.h"
 #include "platform/wipe.h"
 
@@ -121,12 +122,15 @@ struct BookUpgrade::Work {
             }
             if (!index)
                 db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
-            // The search index's identity and change log: a step of its own
-            // that adds only what is missing.
+            // The search index's identity and change log, and the page
+            // history and deleted pages: each a step of its own that adds
+            // only what is missing.
             changelog::add(db);
-            db.exec(
-                QByteArray("PRAGMA user_version = " + QByteArray::number(layout::currentVersion))
-                    .constData());
+            if (!history::hasTables(db))
+                history::createTables(db);
+            db.exec(QByteArray("PRAGMA user_version = " +
+                               QByteArray::number(std::max(version, layout::currentVersion)))
+                        .constData());
             if (const auto& hook = inTransactionHook())
                 hook([this] { return cancel.load(); });
             // A stop asked for after the engine's last step still keeps

@@ -18,13 +18,14 @@ namespace data {
 //      tools write books;
 //   1  plus an index on (Konu, Altkonu), from which all names are read at
 //      opening without reading the pages;
-//   2  plus the search index's identity and change log (data/changelog.h).
+//   2  plus the search index's identity and change log (data/changelog.h);
+//   3  plus the page history and the deleted pages (data/pagehistory.h).
 // The table itself is never changed, so older copies of the program (which
 // ignore the version) read and write an upgraded book as before; the engine
 // keeps the index up to date on every write, whoever makes it.
 namespace layout {
 
-constexpr int currentVersion = 2;
+constexpr int currentVersion = 3;
 
 // Whether the table has an index (not a partial one) that starts with
 // Konu, Altkonu.

@@ -869,6 +869,7 @@ void BookTable::post() {
                 insert.bind(1 + f, stored[f]);
             insert.step();
             inserted = m_db.lastInsertRowId();
+            notifyWrite(WriteKind::Insert, inserted, nullptr, stored);
         } else {
             // Nobody else wrote to the file since the record was read: it is
             // as read, and its text (megabytes, maybe) need not be compared.
@@ -890,6 +891,7 @@ void BookTable::post() {
             update.step();
             if (m_db.changes() != 1)
                 raiseConflict();
+            notifyWrite(WriteKind::Update, m_records[size_t(m_current)].rowid, m_original, stored);
         }
         m_db.exec("COMMIT");
     } catch (...) {
@@ -1014,14 +1016,23 @@ void BookTable::remove() {
     ensureLoaded();
     Q_EMIT beforeDelete();
     Q_EMIT beforeWrite();
-    SqliteStatement del(m_db, "DELETE FROM Sarmalkent WHERE rowid = ? AND Konu IS ? AND "
-                              "Altkonu IS ? AND Aciklama IS ?");
-    del.bind(1, m_records[size_t(m_current)].rowid);
-    for (int f = 0; f < FieldCount; ++f)
-        del.bind(2 + f, m_original[f]);
-    del.step();
-    if (m_db.changes() != 1)
-        raiseConflict();
+    // One transaction with what the write observers keep of the page.
+    m_db.exec("BEGIN IMMEDIATE");
+    try {
+        SqliteStatement del(m_db, "DELETE FROM Sarmalkent WHERE rowid = ? AND Konu IS ? AND "
+                                  "Altkonu IS ? AND Aciklama IS ?");
+        del.bind(1, m_records[size_t(m_current)].rowid);
+        for (int f = 0; f < FieldCount; ++f)
+            del.bind(2 + f, m_original[f]);
+        del.step();
+        if (m_db.changes() != 1)
+            raiseConflict();
+        notifyWrite(WriteKind::Delete, m_records[size_t(m_current)].rowid, m_original, nullptr);
+        m_db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     m_records.erase(m_records.begin() + m_current);
     m_originalRowid = 0;
     m_indexValid = false;
@@ -1033,6 +1044,24 @@ void BookTable::remove() {
     notifyRecordChanged();
     Q_EMIT afterDelete();
     Q_EMIT afterScroll();
+}
+
+int BookTable::addWriteObserver(WriteObserver observer) {
+    m_writeObservers.emplace_back(++m_lastObserver, std::move(observer));
+    return m_lastObserver;
+}
+
+void BookTable::removeWriteObserver(int id) {
+    m_writeObservers.erase(std::remove_if(m_writeObservers.begin(), m_writeObservers.end(),
+                                          [id](const auto& o) { return o.first == id; }),
+                           m_writeObservers.end());
+}
+
+void BookTable::notifyWrite(WriteKind kind, qint64 rowid, const SqliteValue* before,
+                            const SqliteValue* after) {
+    const auto observers = m_writeObservers;
+    for (const auto& observer : observers)
+        observer.second(m_db, kind, rowid, before, after);
 }
 
 void BookTable::enableControls() {

@@ -134,6 +134,20 @@ public:
     static qint64 splitReadFrom();
     static void setSplitReadFrom(qint64 pages);
 
+    // Work of the program's own that is written in the same transaction as
+    // a post or a delete (page history, deleted pages): called once the row
+    // is written, before the commit; what it throws undoes the whole post.
+    // `before` (Update, Delete) and `after` (Insert, Update) are the row's
+    // three fields as stored, null where there is none.
+    enum class WriteKind { Insert, Update, Delete };
+    using WriteObserver = std::function<void(SqliteDb& db, WriteKind kind, qint64 rowid,
+                                             const SqliteValue* before, const SqliteValue* after)>;
+    int addWriteObserver(WriteObserver observer);
+    void removeWriteObserver(int id);
+    // The table's own connection, for work of the program's own on the same
+    // book on the window's thread (reading the history, the deleted pages).
+    SqliteDb& connection() { return m_db; }
+
 Q_SIGNALS:
     // Just before the table writes to the book (a post or a delete), so that
     // other work of the program's own that holds the book can make way.
@@ -217,6 +231,11 @@ private:
 
     int m_disableCount = 0;
     QList<DataSource*> m_sources;
+
+    void notifyWrite(WriteKind kind, qint64 rowid, const SqliteValue* before,
+                     const SqliteValue* after);
+    std::vector<std::pair<int, WriteObserver>> m_writeObservers;
+    int m_lastObserver = 0;
 };
 
 // Whether the password opens the book file: false when the cipher refuses

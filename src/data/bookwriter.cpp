@@ -2,6 +2,7 @@
 
 #include "data/booklayout.h"
 #include "data/changelog.h"
+#include "data/pagehistory.h"
 #include "platform/error.h"
 
 #include <QFile>
@@ -69,6 +70,7 @@ void BookWriter::finish() {
     // Lets the program read all names at opening without touching the pages.
     m_db.exec("CREATE INDEX SarmalkentAdlar ON Sarmalkent (Konu, Altkonu)");
     changelog::add(m_db);
+    history::createTables(m_db);
     m_db.exec(QStringLiteral("PRAGMA user_version = %1")
                   .arg(layout::currentVersion)
                   .toUtf8()

@@ -4,6 +4,8 @@
 #include "platform/error.h"
 #include "platform/guard.h"
 #include "platform/messagedlg.h"
+#include "platform/profile.h"
+#include "platform/programpaths.h"
 #include "settings/getpassu.h"
 #include "settings/passwdu.h"
 #include "settings/passwordstore.h"
@@ -15,8 +17,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -105,6 +109,7 @@ TAyarFrm::TAyarFrm(WindowOptions* window, QWidget* parent) : QDialog(parent), m_
     PageControl1->addTab(createOptionsPage(), QStringLiteral("Seçenekler"));
     PageControl1->addTab(createButtonsPage(), QStringLiteral("Butonlar"));
     PageControl1->addTab(createSpellingPage(), QStringLiteral("Yazım"));
+    PageControl1->addTab(createHistoryPage(), QStringLiteral("Geçmiş"));
     PageControl1->setCurrentIndex(0);
 
     // FormCreate: the password page from the store, without asking anything.
@@ -347,4 +352,60 @@ void TAyarFrm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+// The page history and backups, in the settings file's section "Gecmis"
+// (read by the history's controller): every version kept for TamGun days,
+// at most EnCokMB of history per book, backups in YedekKlasoru (empty:
+// beside the book).
+QWidget* TAyarFrm::createHistoryPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet7"));
+    addFrame(page, QRect(8, 8, 321, 135));
+    const QString ini = IniFileName();
+    const auto label = [page](const QString& text, int top) {
+        auto* l = new QLabel(text, page);
+        l->setGeometry(16, top, 200, 17);
+    };
+    label(QStringLiteral("Her sürüm kaç gün saklansın:"), 18);
+    auto* days = new QSpinBox(page);
+    days->setObjectName(QStringLiteral("GecmisGun"));
+    days->setRange(0, 3650);
+    days->setValue(std::max(0, platform::getPrivateProfileInt(QStringLiteral("Gecmis"),
+                                                              QStringLiteral("TamGun"), 30, ini)));
+    days->setGeometry(232, 16, 89, 21);
+    label(QStringLiteral("Kitap başına en çok geçmiş (MB):"), 46);
+    auto* megabytes = new QSpinBox(page);
+    megabytes->setObjectName(QStringLiteral("GecmisMB"));
+    megabytes->setRange(1, 100000);
+    megabytes->setValue(
+        std::max(1, platform::getPrivateProfileInt(QStringLiteral("Gecmis"),
+                                                   QStringLiteral("EnCokMB"), 50, ini)));
+    megabytes->setGeometry(232, 44, 89, 21);
+    label(QStringLiteral("Yedek klasörü (boş: kitabın yanında):"), 76);
+    auto* folder = new QLineEdit(page);
+    folder->setObjectName(QStringLiteral("YedekKlasoru"));
+    folder->setText(platform::getPrivateProfileString(
+        QStringLiteral("Gecmis"), QStringLiteral("YedekKlasoru"), QString(), ini));
+    folder->setGeometry(16, 96, 305, 21);
+    auto* cancel = addButton(page, "Button3", QStringLiteral("İptal"), 176);
+    connect(cancel, &QPushButton::clicked, this, &TAyarFrm::Button1Click);
+    auto* ok = addButton(page, "BtnGecmis", QStringLiteral("Tamam"), 256);
+    connect(ok, &QPushButton::clicked, this, platform::guarded(this, &TAyarFrm::BtnGecmisClick));
+    return page;
+}
+
+void TAyarFrm::BtnGecmisClick() {
+    const QString ini = IniFileName();
+    const QString section = QStringLiteral("Gecmis");
+    platform::writePrivateProfileString(
+        section, QStringLiteral("TamGun"),
+        QString::number(findChild<QSpinBox*>(QStringLiteral("GecmisGun"))->value()), ini);
+    platform::writePrivateProfileString(
+        section, QStringLiteral("EnCokMB"),
+        QString::number(findChild<QSpinBox*>(QStringLiteral("GecmisMB"))->value()), ini);
+    platform::writePrivateProfileString(
+        section, QStringLiteral("YedekKlasoru"),
+        findChild<QLineEdit*>(QStringLiteral("YedekKlasoru"))->text().trimmed(), ini);
+    accept();
 }

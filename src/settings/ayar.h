@@ -54,6 +54,9 @@ private:
     QWidget* createOptionsPage();
     QWidget* createButtonsPage();
     QWidget* createSpellingPage();
+    // The page history's budget and the backups' folder.
+    QWidget* createHistoryPage();
+    void BtnGecmisClick();
     // One page's "İptal" and "Tamam" at their fixed places.
     std::pair<QPushButton*, QPushButton*> addPageButtons(QWidget* page, const char* cancelName,
                                                          const char* okName);

@@ -96,8 +96,9 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
 
         QCOMPARE(layoutOf(s.find<QMenu>("Dosya1")),
-                 (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "YeniKitap1", "KitapAc1",
-                              "SonKitaplar1", "KitabiKapat1", "-", "DisaAktar1", "-", "Kapat1"}));
+                 (QStringList{"Yeni1", "Sil1", "Kaydet1", "-", "SayfaGecmisi1", "Silinenler1",
+                              "GecmisiTemizle1", "-", "YeniKitap1", "KitapAc1", "SonKitaplar1",
+                              "KitabiKapat1", "-", "DisaAktar1", "-", "Kapat1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Dzen1")),
                  (QStringList{"Geri1", "Ileri1", "-", "Kes1", "Kopyala1", "Yapistir1", "TumunuSec1",
                               "-", "Bul1", "SonrakiniBul1", "BulDegistir1", "KitapAra1", "-",
@@ -112,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(layoutOf(s.find<QMenu>("Rapor1")), (QStringList{"Yazdir1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("Yardm1")), (QStringList{"Kilavuz1", "-", "Hakkinda1"}));
         QCOMPARE(layoutOf(s.find<QMenu>("PopupMenu")),
-                 (QStringList{"Kes2", "Kopyala2", "Yapistir2", "-", "TumunuSec2"}));
+                 (QStringList{"Kes2", "Kopyala2", "Yapistir2", "-", "TumunuSec2", "-",
+                              "SayfaGecmisi2"}));
     }
 
     void menuItems_data() {
@@ -173,6 +175,13 @@ private Q_SLOTS:
         row("Kopyala2", "Kopyala", ctrl(Qt::Key_C), 21, "", false);
         row("Yapistir2", "Yapıştır", {}, 22, "", true);
         row("TumunuSec2", "Tümünü Seç", ctrl(Qt::Key_A), -1, "", true);
+        // The page history and the deleted pages.
+        row("SayfaGecmisi1", "Sayfa Geçmişi ...", {}, -1,
+            "Sayfanın eski sürümlerini göster, geri yükle", true);
+        row("Silinenler1", "Silinenler ...", {}, -1, "Silinen sayfaları göster, geri yükle", true);
+        row("GecmisiTemizle1", "Geçmişi Temizle", {}, -1, "Sayfaların bütün eski sürümlerini sil",
+            true);
+        row("SayfaGecmisi2", "Sayfa Geçmişi ...", {}, -1, "", true);
     }
 
     void menuItems() {

@@ -211,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(d->windowTitle(), QStringLiteral("  Genel Ayarlar"));
         QCOMPARE(d->size(), QSize(344, 209));
         QTabWidget* pages = s.pages();
-        QCOMPARE(pages->count(), 4);
+        QCOMPARE(pages->count(), 5);
         QCOMPARE(pages->tabText(0), QStringLiteral("Şifre Aktivasyon"));
         QCOMPARE(pages->tabText(1), QStringLiteral("Seçenekler"));
         QCOMPARE(pages->tabText(2), QStringLiteral("Butonlar"));
@@ -219,6 +219,8 @@ private Q_SLOTS:
         QCOMPARE(pages->widget(1)->objectName(), QStringLiteral("TabSheet2"));
         QCOMPARE(pages->widget(2)->objectName(), QStringLiteral("TabSheet5"));
         QCOMPARE(pages->tabText(3), QStringLiteral("Yazım"));
+        QCOMPARE(pages->tabText(4), QStringLiteral("Geçmiş"));
+        QCOMPARE(pages->widget(4)->objectName(), QStringLiteral("TabSheet7"));
         QCOMPARE(pages->widget(3)->objectName(), QStringLiteral("TabSheet6"));
         QCOMPARE(pages->currentIndex(), 0);
 
