@@ -176,6 +176,9 @@ Workspace::Workspace(const QString& databasePassword) : m_password(databasePassw
     // never to the desktop's store or the user's real settings.
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(userPath(QStringLiteral("config"))));
+    // Drafts go to the workspace's own data folder.
+    m_oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userPath(QStringLiteral("data"))));
     platform::setKeyringForTests(std::make_shared<NoKeyring>());
     QDir::setCurrent(m_dir.path());
     setIniFileNameForTests(iniPath());
@@ -198,6 +201,10 @@ Workspace::~Workspace() {
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    if (m_oldDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
 }
 
 void Workspace::makeBook(const QList<Page>& pages) const {

@@ -100,6 +100,7 @@ private:
     QString m_password;
     QString m_oldCurrent;
     QByteArray m_oldConfigHome;
+    QByteArray m_oldDataHome;
 };
 
 // Run as root, gives up root for the rest of the process (to nobody and
