@@ -71,10 +71,7 @@ BookKey draftKey(const BookTable& table) {
     return key.derived("Sarmalkent taslak deposu");
 }
 
-struct DraftStore::Connection {
-    SqliteDb db;
-};
-
+DraftStore::DraftStore() = default;
 DraftStore::~DraftStore() = default;
 
 QString DraftStore::pathFor(const QString& bookFile) {
@@ -87,7 +84,7 @@ QString DraftStore::pathFor(const QString& bookFile) {
 }
 
 bool DraftStore::isOpen() const {
-    return m_db && m_db->db.isOpen();
+    return m_db && m_db->isOpen();
 }
 
 void DraftStore::close() {
@@ -136,11 +133,11 @@ void DraftStore::openAndCheck(const QString& path, const BookKey& key) {
                 QStringLiteral("Taslak deposu oluşturulamadı (%1).").arg(file.errorString()));
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    auto connection = std::make_unique<Connection>();
-    if (const int rc = connection->db.open(path); rc != 0)
+    auto connection = std::make_unique<SqliteDb>();
+    if (const int rc = connection->open(path); rc != 0)
         throw platform::Error(describeEngineError(rc, path));
-    connection->db.keyWith(key, QByteArray());
-    SqliteDb& db = connection->db;
+    connection->keyWith(key, QByteArray());
+    SqliteDb& db = *connection;
     // Deleted drafts are overwritten in the file, as deleted pages are.
     db.exec("PRAGMA secure_delete = ON");
     db.exec("PRAGMA journal_mode = WAL");
@@ -164,8 +161,8 @@ void DraftStore::openAndCheck(const QString& path, const BookKey& key) {
 void DraftStore::write(const Draft& draft) {
     if (!isOpen())
         return;
-    SqliteStatement put(m_db->db, "INSERT OR REPLACE INTO Taslak (Sayfa, Konu, Altkonu, Metin, "
-                                  "Taban, Zaman) VALUES (?, ?, ?, ?, ?, ?)");
+    SqliteStatement put(*m_db, "INSERT OR REPLACE INTO Taslak (Sayfa, Konu, Altkonu, Metin, "
+                               "Taban, Zaman) VALUES (?, ?, ?, ?, ?, ?)");
     put.bind(1, QVariant(draft.page));
     put.bind(2, QVariant(draft.konu));
     put.bind(3, QVariant(draft.altkonu));
@@ -178,7 +175,7 @@ void DraftStore::write(const Draft& draft) {
 void DraftStore::remove(Bookmark page) {
     if (!isOpen())
         return;
-    SqliteStatement del(m_db->db, "DELETE FROM Taslak WHERE Sayfa = ?");
+    SqliteStatement del(*m_db, "DELETE FROM Taslak WHERE Sayfa = ?");
     del.bind(1, QVariant(page));
     del.step();
 }
@@ -187,8 +184,8 @@ QList<Draft> DraftStore::all() {
     QList<Draft> drafts;
     if (!isOpen())
         return drafts;
-    SqliteStatement rows(m_db->db, "SELECT Sayfa, Konu, Altkonu, Metin, Taban, Zaman FROM Taslak "
-                                   "ORDER BY Sayfa");
+    SqliteStatement rows(*m_db, "SELECT Sayfa, Konu, Altkonu, Metin, Taban, Zaman FROM Taslak "
+                                "ORDER BY Sayfa");
     while (rows.step()) {
         Draft draft;
         draft.page = rows.columnInt64(0);

@@ -2,6 +2,7 @@
 
 #include "data/bookkey.h"
 #include "data/booktable.h"
+#include "data/sqlite.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -52,7 +53,7 @@ BookKey draftKey(const BookTable& table);
 // never locks or grows the book. A connection is used by one thread only.
 class DraftStore {
 public:
-    DraftStore() = default;
+    DraftStore();
     ~DraftStore();
     DraftStore(const DraftStore&) = delete;
     DraftStore& operator=(const DraftStore&) = delete;
@@ -75,8 +76,7 @@ public:
 
 private:
     void openAndCheck(const QString& path, const BookKey& key);
-    struct Connection;
-    std::unique_ptr<Connection> m_db;
+    std::unique_ptr<SqliteDb> m_db;
     QString m_setAside;
 };
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-int& pause() {
+int& pauseSetting() {
     static int ms = 2000;
     return ms;
 }
@@ -28,11 +28,11 @@ int& pause() {
 } // namespace
 
 int DraftController::pauseMs() {
-    return pause();
+    return pauseSetting();
 }
 
 void DraftController::setPauseMsForTests(int ms) {
-    pause() = ms;
+    pauseSetting() = ms;
 }
 
 DraftController::DraftController(data::BookTable* table, bound::DBRichEdit* editor,

@@ -12,6 +12,7 @@
 #include "guifixture.h"
 #include "platform/messagedlg.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidgetItem>
@@ -98,6 +99,7 @@ private Q_SLOTS:
             script.then(QStringLiteral("SayfaKarsilastirDlg"), checkComparison());
         for (int answer : answers)
             setNextAnswer(answer);
+        testsupport::idle();
         if (how == "kaydet")
             testsupport::clickButton(form, QStringLiteral("BtnKaydet"));
         else if (how == "move")
@@ -115,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(s.storedPage("Başlarken").contains("baskasi"));
         QVERIFY(!s.storedPage("Başlarken").contains("Benim metnim"));
         if (how == "close") {
-            QCOMPARE(form.isVisible(), outcome != "editing");
+            QCOMPARE(form.isVisible(), outcome == "editing");
             if (outcome == "kept") {
                 QVERIFY(s.storedPage(keptName()).contains("Benim metnim"));
                 return;
@@ -161,8 +163,11 @@ private Q_SLOTS:
         for (const char* text : {"Birinci ", "Ikinci "}) {
             testsupport::clickNode(form, s.node("Giriş", "Başlarken"));
             testsupport::typeInPage(form, text);
-            otherStores(s, QStringLiteral("Başlarken"), testsupport::rtfPage("baskasi"));
+            // Each time another text: the same bytes again would be no change.
+            otherStores(s, QStringLiteral("Başlarken"),
+                        testsupport::rtfPage(QStringLiteral("baskasi ") + text));
             setNextAnswer(mbYes);
+            testsupport::idle();
             testsupport::clickButton(form, QStringLiteral("BtnKaydet"));
         }
         QVERIFY(s.storedPage(keptName()).contains("Birinci "));

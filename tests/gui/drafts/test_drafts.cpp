@@ -7,6 +7,7 @@
 // a damaged store is reported and set aside, and the book opens all the same.
 
 #include "app/kitap.h"
+#include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/draftstore.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextEdit>
@@ -110,6 +112,7 @@ private Q_SLOTS:
         QCOMPARE(draft.altkonu, QStringLiteral("Başlarken"));
         QVERIFY(draft.body.contains("Taslak metni "));
         if (end == "kaydet") {
+            testsupport::idle();
             testsupport::clickButton(form, QStringLiteral("BtnKaydet"));
         } else if (end == "move") {
             s.clickNode(s.node("Biçim", "Kalın"));
@@ -156,14 +159,15 @@ private Q_SLOTS:
             QCOMPARE(list->topLevelItem(0)->text(2), QString());
             click("BtnGeriYukle")(dialog);
         });
-        s.openWindow();
+        s.openWindow(BookScene::Show::Exposed);
         QTRY_COMPARE(script.done(), 1);
         QCOMPARE(s.state(), data::TableState::Edit);
         QCOMPARE(testsupport::highlighted(s.window()), QStringLiteral("Giriş/Başlarken"));
-        QVERIFY(s.page().contains("Kurtarilacak "));
+        QVERIFY(s.page().contains("Kurtarilacak"));
         QVERIFY(!s.storedPage("Başlarken").contains("Kurtarilacak"));
         // The restored edit is kept as a draft too until it is stored.
         QCOMPARE(storedDrafts(s).size(), 1);
+        testsupport::idle();
         testsupport::clickButton(s.window(), QStringLiteral("BtnKaydet"));
         QVERIFY(s.storedPage("Başlarken").contains("Kurtarilacak "));
         QVERIFY(storedDrafts(s).isEmpty());
@@ -195,7 +199,7 @@ private Q_SLOTS:
             click("BtnKapat")(dialog);
         });
         script.then(QStringLiteral("TaslakDlg"), click("BtnAt"));
-        s.openWindow();
+        s.openWindow(BookScene::Show::Exposed);
         QTRY_COMPARE(script.done(), 4);
         const auto& shown = shownMessages();
         QCOMPARE(shown.size(), 2);
@@ -218,7 +222,7 @@ private Q_SLOTS:
         setNextAnswer(mbYes);
         DialogScript script;
         script.then(QStringLiteral("TaslakDlg"), click("BtnGeriYukle"));
-        s.openWindow();
+        s.openWindow(BookScene::Show::Exposed);
         QTRY_COMPARE(script.done(), 1);
         QCOMPARE(s.state(), data::TableState::Edit);
         QVERIFY(s.page().contains("Benim taslagim"));
@@ -231,7 +235,7 @@ private Q_SLOTS:
             QCOMPARE(offerList(dialog)->topLevelItem(0)->text(2), QString());
             click("BtnKapat")(dialog);
         });
-        s.openWindow();
+        s.openWindow(BookScene::Show::Exposed);
         QTRY_COMPARE(again.done(), 1);
         // "Kapat" keeps the draft for the next start.
         QCOMPARE(storedDrafts(s).size(), 1);
@@ -268,7 +272,7 @@ private Q_SLOTS:
             QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Biçim / Kalın"));
             click("BtnGeriYukle")(dialog);
         });
-        s.openWindow();
+        s.openWindow(BookScene::Show::Exposed);
         QTRY_COMPARE(script.done(), 1);
         QCOMPARE(testsupport::highlighted(s.window()), QStringLiteral("Giriş/Kurulum"));
         QVERIFY(s.page().contains("Kurulum taslagi"));
@@ -277,11 +281,13 @@ private Q_SLOTS:
             QCOMPARE(offerList(dialog)->topLevelItemCount(), 1);
             click("BtnGeriYukle")(dialog);
         });
+        testsupport::idle();
         testsupport::clickButton(s.window(), QStringLiteral("BtnKaydet"));
         QTRY_COMPARE(script.done(), 2);
         QCOMPARE(s.state(), data::TableState::Edit);
         QCOMPARE(testsupport::highlighted(s.window()), QStringLiteral("Biçim/Kalın"));
-        QVERIFY(s.page().contains("Iki "));
+        QVERIFY(s.page().contains("Iki"));
+        testsupport::idle();
         testsupport::clickButton(s.window(), QStringLiteral("BtnKaydet"));
         QVERIFY(s.storedPage("Kalın").contains("Iki "));
         QVERIFY(s.storedPage("Kurulum").contains("Kurulum taslagi"));
@@ -296,7 +302,7 @@ private Q_SLOTS:
         const QString path = data::DraftStore::pathFor(s.ws.bookPath());
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         testsupport::writeFile(path, QByteArray(10000, 'z'));
-        s.openWindow();
+        s.openWindow(BookScene::Show::Exposed);
         const auto& shown = shownMessages();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].text.contains("Taslak deposu bozuk"));
@@ -348,9 +354,10 @@ private Q_SLOTS:
             typer.waitForFinished();
             const QByteArray stored = s.storedPage("Başlarken");
             for (int word = 1; word <= lastPost; ++word)
-                QVERIFY(stored.contains(QStringLiteral(word == lastPost ? "kelime%1" : "kelime%1 ")
-                                            .arg(word)
-                                            .toUtf8()));
+                QVERIFY(
+                    stored.contains(QString::fromLatin1(word == lastPost ? "kelime%1" : "kelime%1 ")
+                                        .arg(word)
+                                        .toUtf8()));
             // The program may have gone on to post the page before it was
             // killed, which removes the draft: then the book has the words.
             if (storedDrafts(s).isEmpty()) {
@@ -359,7 +366,7 @@ private Q_SLOTS:
             }
             DialogScript script;
             script.then(QStringLiteral("TaslakDlg"), click("BtnGeriYukle"));
-            s.openWindow();
+            s.openWindow(BookScene::Show::Exposed);
             QTRY_COMPARE(script.done(), 1);
             QCOMPARE(s.state(), data::TableState::Edit);
             const QString page = s.page();

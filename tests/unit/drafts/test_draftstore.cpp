@@ -68,7 +68,7 @@ private Q_SLOTS:
         store.open(path, keyFor("a"));
         const QList<data::Draft> drafts = store.all();
         QCOMPARE(drafts.size(), 1);
-        QCOMPARE(drafts[0].page, 7);
+        QCOMPARE(drafts[0].page, data::Bookmark(7));
         QCOMPARE(drafts[0].body, secret + "son");
         QCOMPARE(drafts[0].konu, QStringLiteral("Giriş"));
         QCOMPARE(drafts[0].altkonu, QStringLiteral("Sayfa 7"));
