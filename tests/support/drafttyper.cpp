@@ -1,4 +1,5 @@
-// Runs the program's main window on the book in the folder given and types
+// Runs the program's main window on the book in the folder given (then
+// the organisation and application names to use) and types
 // into its first page without end, as a writer would: a few words, then the
 // focus leaves the editor (which writes the page's draft), and now and then
 // "Kaydet". After each draft is on disk it prints "draft <n>", after each
@@ -23,8 +24,12 @@
 
 int main(int argc, char** argv) {
     platform::Application app(argc, argv);
-    if (argc != 2)
+    if (argc != 4)
         return 2;
+    // The drafts live under the application's data folder: the caller's
+    // names, so that it finds them where this process leaves them.
+    QCoreApplication::setOrganizationName(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[3]));
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     QDir::setCurrent(folder.path());
     setIniFileNameForTests(folder.filePath(QStringLiteral("Sarmalkent.ini")));
