@@ -9,6 +9,7 @@
 #include "book/topictree.h"
 #include "bound/dbrichedit.h"
 #include "data/datasource.h"
+#include "drafts/draftcontroller.h"
 #include "editor/findcontroller.h"
 #include "editor/formatcontroller.h"
 #include "editor/insertcontroller.h"
@@ -180,6 +181,21 @@ TForm1::TForm1(NoBook noBook, QWidget* parent)
     }
     connect(m_book, &BookController::bookChanged, this,
             platform::guarded(this, &TForm1::bookChanged));
+    // The drafts of the page being edited follow the book shown; a draft is
+    // restored on the page a click in the tree would show.
+    auto* drafts = new DraftController(
+        Table1, Yazi,
+        [this](data::Bookmark page) {
+            if (QTreeWidgetItem* node = TreeView1->nodeOf(page)) {
+                if (node->parent())
+                    node->parent()->setExpanded(true);
+                TreeView1->setCurrentItem(node);
+                TreeView1->scrollToItem(node);
+            }
+        },
+        this);
+    connect(m_book, &BookController::bookChanged, drafts,
+            platform::guarded(drafts, &DraftController::bookChanged));
     m_book->setQuietOpening(m_noBook == NoBook::StartPage);
     if (bookToOpen)
         m_book->open();

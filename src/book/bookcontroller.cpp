@@ -6,12 +6,14 @@
 #include "book/bookcontroller.h"
 
 #include "book/baslik.h"
+#include "book/conflictname.h"
 #include "book/pagenames.h"
 #include "book/topictree.h"
 #include "book/treefunc.h"
 #include "bound/dbrichedit.h"
 #include "data/booklayout.h"
 #include "data/datasource.h"
+#include "data/draftstore.h"
 #include "platform/application.h"
 #include "platform/commands.h"
 #include "platform/error.h"
@@ -21,8 +23,10 @@
 #include "platform/programpaths.h"
 #include "platform/statuspanels.h"
 #include "platform/wipe.h"
+#include "richedit/pagecompare.h"
 
 #include <QAction>
+#include <QDate>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
@@ -149,7 +153,8 @@ void BookController::createCommands() {
     m_edit = platform::makeCommand(this, {"DataSetEdit1", "Düzenle", {}, 2, nullptr});
     connect(m_edit, &QAction::triggered, this, guarded([this] { m_table->edit(); }));
     m_post = platform::makeCommand(this, {"DataSetPost1", "Kaydet", {}, 3, nullptr});
-    connect(m_post, &QAction::triggered, this, guarded([this] { m_table->post(); }));
+    connect(m_post, &QAction::triggered, this,
+            guarded([this] { storeOrResolve([this] { m_table->post(); }); }));
     QAction* add = platform::makeCommand(
         this, {"Yeni1", "Yeni ...", QKeySequence(Qt::CTRL | Qt::Key_N), 0, "Yeni kayıt ekle"});
     connect(add, &QAction::triggered, this, guarded(this, &BookController::BtnYeniClick));
@@ -320,7 +325,11 @@ void BookController::TreeView1Change(QTreeWidgetItem* node) {
     const TreePlace place(m_tree, chosen);
     try {
         const Flag choosing(m_choosingPage);
-        m_table->gotoBookmark(chosen);
+        if (!storeOrResolve([this, chosen] { m_table->gotoBookmark(chosen); })) {
+            // The user kept the page being edited: it stays shown.
+            selectShownPage();
+            return;
+        }
     } catch (...) {
         // The page being edited could not be stored and is still shown.
         selectShownPage();
@@ -566,7 +575,8 @@ void BookController::BtnYeniClick() {
     // Closing the dialog drops whatever is pending on the table. The page
     // typed in the editor is stored first (or, unchanged, dropped), as moving
     // to another page would, so that only the dialog's own work can be lost.
-    m_table->checkBrowseMode();
+    if (!storeOrResolve([this] { m_table->checkBrowseMode(); }))
+        return;
     FrmBaslik->exec();
 }
 
@@ -586,8 +596,8 @@ bool BookController::askToSave() {
     // Esc or the box's close button decides nothing: the window stays open
     // with the page still being edited. Only "Hayır" throws the work away.
     if (answer == platform::mbYes)
-        m_table->post();
-    else if (answer == platform::mbNo)
+        return storeOrResolve([this] { m_table->post(); });
+    if (answer == platform::mbNo)
         m_table->cancel();
     else
         return false;
@@ -663,4 +673,96 @@ bool BookController::openPage(data::Bookmark bookmark) {
     if (QTreeWidgetItem* node = m_tree->nodeOf(bookmark))
         selectNode(node);
     return pageShown() && m_table->bookmark() == bookmark;
+}
+
+// A store that meets a page changed by another program never overwrites it
+// and never leaves the user stuck: the typed text is kept as a page of its
+// own, shown beside the other version, or, asked twice, thrown away.
+bool BookController::storeOrResolve(const std::function<void()>& work) {
+    // After a choice the table is browsing again, so the work cannot meet
+    // the same conflict twice; the bound only guards against a book that
+    // keeps changing under us.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            work();
+            return true;
+        } catch (const data::ConflictError&) {
+            if (!m_table->isEditing() || attempt >= 3)
+                throw;
+            if (!resolveConflict())
+                return false;
+        }
+    }
+}
+
+bool BookController::resolveConflict() {
+    const QString konu = m_table->fieldText(QStringLiteral("Konu"));
+    const QString altkonu = m_table->fieldText(QStringLiteral("Altkonu"));
+    const QString kept = conflictname::make(konu, altkonu, QDate::currentDate(),
+                                            [this](const QString& topic, const QString& subtopic) {
+                                                return m_table->find(topic, subtopic) != 0;
+                                            });
+    const QString text =
+        QStringLiteral(
+            "\"%1 / %2\" sayfası, okunduktan sonra başka bir program tarafından değiştirilmiş "
+            "ya da silinmiş. Hiçbir şeyin üzerine yazılmadı.\n\n"
+            "İkisini de sakla: yazdığınız metin aynı konuda \"%3\" adlı yeni bir alt konu "
+            "olarak kaydedilir; diğer programın sayfası olduğu gibi kalır.\n"
+            "Diğer sürümü göster: iki metin yan yana gösterilir.\n"
+            "Metnimi at: yazdığınız metin atılır, sayfanın diğer sürümü gösterilir.")
+            .arg(konu, altkonu, kept);
+    for (;;) {
+        const int answer =
+            platform::choiceBox(text, platform::MsgDlgType::Warning,
+                                {{platform::mbYes, QStringLiteral("İkisini de sakla")},
+                                 {platform::mbRetry, QStringLiteral("Diğer sürümü göster")},
+                                 {platform::mbNo, QStringLiteral("Metnimi at")},
+                                 {platform::mbCancel, QStringLiteral("Vazgeç")}});
+        if (answer == platform::mbYes) {
+            keepBothTexts();
+            return true;
+        }
+        if (answer == platform::mbRetry) {
+            showOtherVersion();
+            continue;
+        }
+        if (answer == platform::mbNo) {
+            if (platform::messageDlg(QStringLiteral("Yazdığınız metin atılsın mı? Bu işlem geri "
+                                                    "alınamaz."),
+                                     platform::MsgDlgType::Confirmation,
+                                     platform::mbYes | platform::mbNo) != platform::mbYes)
+                continue;
+            m_table->cancel();
+            return true;
+        }
+        return false;
+    }
+}
+
+// The typed text becomes a new subtopic of the same topic; the page the
+// other program stored stays as it is.
+void BookController::keepBothTexts() {
+    const QString konu = m_table->fieldText(QStringLiteral("Konu"));
+    const QString altkonu = m_table->fieldText(QStringLiteral("Altkonu"));
+    const QByteArray mine = m_table->fieldValue(QStringLiteral("Aciklama")).toByteArray();
+    const QString kept = conflictname::make(konu, altkonu, QDate::currentDate(),
+                                            [this](const QString& topic, const QString& subtopic) {
+                                                return m_table->find(topic, subtopic) != 0;
+                                            });
+    m_table->cancel();
+    m_table->insert();
+    m_table->setFieldValue(QStringLiteral("Konu"), konu);
+    m_table->setFieldValue(QStringLiteral("Altkonu"), kept);
+    m_table->setFieldValue(QStringLiteral("Aciklama"), mine);
+    // Should this store fail, the new page stays pending with the text.
+    m_table->post();
+}
+
+void BookController::showOtherVersion() {
+    const QByteArray mine = m_table->fieldValue(QStringLiteral("Aciklama")).toByteArray();
+    const data::StoredPage other = data::readStoredPage(*m_table, m_table->bookmark());
+    richedit::comparePages(m_window, QStringLiteral("Sayfanın iki sürümü"),
+                           other.found ? QStringLiteral("Diğer programın kaydettiği sürüm")
+                                       : QStringLiteral("Sayfa, diğer program tarafından silinmiş"),
+                           other.page, QStringLiteral("Sizin metniniz (kaydedilmedi)"), mine);
 }

@@ -116,6 +116,14 @@ private:
     void renameTopic(const QString& from, const QString& to);
     void makeWayForWrite();
     void resumeLayoutUpgrade();
+    // Runs work that may store the page being edited. When the store finds
+    // the page changed by another program, the user chooses what becomes of
+    // the typed text, and with that settled the work runs again. False when
+    // the user backed out: the page is still being edited.
+    bool storeOrResolve(const std::function<void()>& work);
+    bool resolveConflict();
+    void keepBothTexts();
+    void showOtherVersion();
 
     data::BookTable* m_table;
     data::DataSource* m_source;

@@ -809,7 +809,7 @@ void BookTable::insert() {
 }
 
 void BookTable::raiseConflict() const {
-    throw platform::Error(
+    throw ConflictError(
         QStringLiteral("Bu sayfa, okunduktan sonra başka bir program tarafından değiştirilmiş ya "
                        "da silinmiş. Hiçbir şeyin üzerine yazılmadı; sayfayı yeniden açıp "
                        "değişiklikleri tekrar yapın."));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sqlite.h"
+#include "platform/error.h"
 
 #include <QHash>
 #include <QList>
@@ -17,6 +18,13 @@ namespace data {
 class DataSource;
 
 enum class TableState { Closed, Browse, Edit, Insert };
+
+// A post or delete refused because another program changed or removed the
+// row since it was read; nothing was written.
+class ConflictError : public platform::Error {
+public:
+    using platform::Error::Error;
+};
 
 // A bookmark is the record's rowid; 0 means none.
 using Bookmark = qint64;

@@ -204,6 +204,14 @@ int plainMessageBox(const QString& text, const QString& caption, MsgDlgButtons b
     return runBox(message, QMessageBox::NoIcon, texts);
 }
 
+int choiceBox(const QString& text, MsgDlgType type, const QList<std::pair<int, QString>>& buttons) {
+    MsgDlgButtons flags = 0;
+    for (const auto& button : buttons)
+        flags |= button.first;
+    const ShownMessage message{captionOf(type), text, type, flags, false};
+    return runBox(message, iconOf(type), buttons);
+}
+
 int errorReportBox(const QString& text, const QString& caption) {
     const ShownMessage message{caption, text, MsgDlgType::Error, mbOK, true};
     return runBox(message, QMessageBox::Critical, {{mbOK, QStringLiteral("TAMAM")}});

@@ -39,6 +39,13 @@ int messageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons);
 // decides.
 int plainMessageBox(const QString& text, const QString& caption, MsgDlgButtons buttons);
 
+// A box whose buttons carry the caller's own texts: each pair is the
+// answer (one of the button flags above, used as a name) and its text.
+// The default and Esc answers follow the flags as for messageDlg (Yes is
+// the default, Cancel the answer for closing). Recorded and answered by
+// the test hooks as every box is.
+int choiceBox(const QString& text, MsgDlgType type, const QList<std::pair<int, QString>>& buttons);
+
 // The general error report's box: the given caption, the error icon and
 // the standard "TAMAM" button. Recorded with type Error and plain set.
 int errorReportBox(const QString& text, const QString& caption);

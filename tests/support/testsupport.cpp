@@ -176,6 +176,9 @@ Workspace::Workspace(const QString& databasePassword) : m_password(databasePassw
     // never to the desktop's store or the user's real settings.
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(userPath(QStringLiteral("config"))));
+    // Drafts go to the workspace's own data folder.
+    m_oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userPath(QStringLiteral("data"))));
     platform::setKeyringForTests(std::make_shared<NoKeyring>());
     // The search index and other caches stay in the workspace too.
     m_oldCacheHome = qgetenv("XDG_CACHE_HOME");
@@ -205,6 +208,10 @@ Workspace::~Workspace() {
         qunsetenv("XDG_CACHE_HOME");
     else
         qputenv("XDG_CACHE_HOME", m_oldCacheHome);
+    if (m_oldDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
 }
 
 void Workspace::makeBook(const QList<Page>& pages) const {

@@ -101,6 +101,7 @@ private:
     QString m_oldCurrent;
     QByteArray m_oldConfigHome;
     QByteArray m_oldCacheHome;
+    QByteArray m_oldDataHome;
 };
 
 // Run as root, gives up root for the rest of the process (to nobody and
