@@ -34,6 +34,8 @@
 #include <QTextTable>
 #include <QUrl>
 #include <QUuid>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 // qpdf's own smart pointers are std::shared_ptr (the library's newest API).
 #define POINTERHOLDER_TRANSITION 4
@@ -292,8 +294,8 @@ public:
         if (!m_file.commit())
             fail();
     }
-    [[noreturn]] void fail() {
-        const QString why = m_file.errorString();
+    [[noreturn]] void fail() { fail(m_file.errorString()); }
+    [[noreturn]] void fail(const QString& why) {
         m_file.cancelWriting();
         throw platform::Error(
             QStringLiteral("%1 yazılamadı: %2").arg(shownPath(m_file.fileName()), why));
@@ -412,6 +414,168 @@ private:
     Output m_out;
 };
 
+// Marks the blocks that hold a topic's or a page's name, so that no block
+// of a page shares their format.
+constexpr int HeadingMark = QTextFormat::UserProperty + 0x4548;
+
+const QString odfText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString odfStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+
+// Qt's ODF writer keeps no heading levels: every block is written as a
+// paragraph whose automatic style is named after the block's format ("p"
+// and the format's index). The paragraphs whose style is in `levels` become
+// headings of that outline level, their styles children of the word
+// processors' own heading styles; everything else is copied as it is.
+QByteArray withHeadings(const QByteArray& content, const QHash<QString, int>& levels) {
+    QByteArray out;
+    QXmlStreamReader reader(content);
+    QXmlStreamWriter writer(&out);
+    auto startAgain = [&](const QString& name) {
+        writer.writeStartElement(reader.namespaceUri().toString(), name);
+        for (const QXmlStreamNamespaceDeclaration& ns : reader.namespaceDeclarations())
+            writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+        writer.writeAttributes(reader.attributes());
+    };
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.hasError())
+            break;
+        if (reader.isStartElement()) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (reader.namespaceUri() == odfText && reader.name() == QLatin1String("p")) {
+                const int level = levels.value(
+                    attributes.value(odfText, QStringLiteral("style-name")).toString());
+                if (level > 0) {
+                    startAgain(QStringLiteral("h"));
+                    writer.writeAttribute(odfText, QStringLiteral("outline-level"),
+                                          QString::number(level));
+                    continue;
+                }
+            } else if (reader.namespaceUri() == odfStyle &&
+                       reader.name() == QLatin1String("style") &&
+                       attributes.value(odfStyle, QStringLiteral("family")) ==
+                           QLatin1String("paragraph") &&
+                       !attributes.hasAttribute(odfStyle, QStringLiteral("parent-style-name"))) {
+                const int level =
+                    levels.value(attributes.value(odfStyle, QStringLiteral("name")).toString());
+                if (level > 0) {
+                    startAgain(QStringLiteral("style"));
+                    writer.writeAttribute(odfStyle, QStringLiteral("parent-style-name"),
+                                          QStringLiteral("Heading_20_%1").arg(level));
+                    continue;
+                }
+            }
+        }
+        writer.writeCurrentToken(reader);
+    }
+    if (reader.hasError())
+        throw platform::Error(reader.errorString());
+    return out;
+}
+
+// The package held in memory with its content.xml passed through
+// withHeadings(). The other files stay as they are and where they are, so
+// "mimetype" stays first and stored.
+QByteArray odtWithHeadings(const QByteArray& package, const QHash<QString, int>& levels) {
+    zip_error_t error;
+    zip_error_init(&error);
+    const auto finiError = qScopeGuard([&error] { zip_error_fini(&error); });
+    auto failed = [](const QString& why) {
+        return platform::Error(QStringLiteral("ODT paketi okunamadı: %1").arg(why));
+    };
+    zip_source_t* source =
+        zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
+    if (!source)
+        throw failed(QString::fromUtf8(zip_error_strerror(&error)));
+    zip_t* zip = zip_open_from_source(source, 0, &error);
+    if (!zip) {
+        zip_source_free(source);
+        throw failed(QString::fromUtf8(zip_error_strerror(&error)));
+    }
+    // The source is read again after the archive is closed.
+    zip_source_keep(source);
+    const auto freeSource = qScopeGuard([source] { zip_source_free(source); });
+    const auto discard = qScopeGuard([&zip] {
+        if (zip)
+            zip_discard(zip);
+    });
+    auto zipFailed = [&failed](zip_t* archive) {
+        return failed(QString::fromUtf8(zip_strerror(archive)));
+    };
+
+    auto entry = [&](const char* name) {
+        const zip_int64_t index = zip_name_locate(zip, name, 0);
+        zip_stat_t stat;
+        if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
+            throw zipFailed(zip);
+        QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+        if (!file)
+            throw zipFailed(zip);
+        const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        if (read != zip_int64_t(stat.size))
+            throw zipFailed(zip);
+        return bytes;
+    };
+    // The bytes written stay alive until the archive is closed; libzip only
+    // reads them.
+    std::vector<QByteArray> kept;
+    auto put = [&](const char* name, QByteArray bytes) {
+        kept.push_back(std::move(bytes));
+        zip_source_t* replacement =
+            zip_source_buffer(zip, kept.back().constData(), zip_uint64_t(kept.back().size()), 0);
+        if (!replacement)
+            throw zipFailed(zip);
+        if (zip_file_add(zip, name, replacement, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(replacement);
+            throw zipFailed(zip);
+        }
+    };
+
+    put("content.xml", withHeadings(entry("content.xml"), levels));
+    // The heading styles the paragraphs' styles derive from; without them a
+    // word processor does not know the parents and shows plain paragraphs.
+    QByteArray styles =
+        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<office:document-styles "
+                          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                          "office:version=\"1.2\">\n<office:styles>\n");
+    for (int level = 1; level <= 2; ++level)
+        styles += QStringLiteral("<style:style style:name=\"Heading_20_%1\" "
+                                 "style:display-name=\"Heading %1\" style:family=\"paragraph\" "
+                                 "style:default-outline-level=\"%1\" style:class=\"text\"/>\n")
+                      .arg(level)
+                      .toUtf8();
+    styles += "</office:styles>\n</office:document-styles>\n";
+    put("styles.xml", styles);
+    QByteArray manifest = entry("META-INF/manifest.xml");
+    if (!manifest.contains("full-path=\"styles.xml\"")) {
+        const qsizetype end = manifest.lastIndexOf("</manifest:manifest>");
+        if (end < 0)
+            throw failed(QStringLiteral("META-INF/manifest.xml"));
+        manifest.insert(end, " <manifest:file-entry manifest:media-type=\"text/xml\" "
+                             "manifest:full-path=\"styles.xml\"/>\n");
+        put("META-INF/manifest.xml", manifest);
+    }
+    if (zip_close(zip) < 0)
+        throw zipFailed(zip);
+    zip = nullptr;
+
+    zip_stat_t written;
+    if (zip_source_stat(source, &written) < 0 || !(written.valid & ZIP_STAT_SIZE) ||
+        zip_source_open(source) < 0)
+        throw failed(QString::fromUtf8(zip_error_strerror(zip_source_error(source))));
+    QByteArray out(qsizetype(written.size), Qt::Uninitialized);
+    const zip_int64_t got = zip_source_read(source, out.data(), written.size);
+    zip_source_close(source);
+    if (got != zip_int64_t(written.size))
+        throw failed(QString::fromUtf8(zip_error_strerror(zip_source_error(source))));
+    return out;
+}
+
 // Formats written from one document that holds everything: headings and
 // each page's content, pictures registered again in it.
 class WholeDocumentSink : public Sink {
@@ -439,15 +603,30 @@ public:
             QTextDocumentWriter writer(&buffer, "odf");
             if (!writer.write(&m_document))
                 out.fail();
-            out.write(odt);
+            try {
+                out.write(odtWithHeadings(odt, headingStyles()));
+            } catch (const platform::Error& error) {
+                out.fail(error.text());
+            }
         }
         out.commit();
     }
 
 private:
+    // The ODF writer's paragraph style of each heading format, with its level.
+    QHash<QString, int> headingStyles() const {
+        QHash<QString, int> levels;
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
+            if (block.blockFormat().hasProperty(HeadingMark))
+                levels.insert(QStringLiteral("p%1").arg(block.blockFormatIndex()),
+                              block.blockFormat().headingLevel());
+        return levels;
+    }
+
     void heading(int level, const QString& text) {
         QTextBlockFormat block;
         block.setHeadingLevel(level);
+        block.setProperty(HeadingMark, true);
         block.setTopMargin(level == 1 ? 16 : 12);
         block.setBottomMargin(6);
         // Each topic, and each page but a topic's first, starts a new sheet.

@@ -328,8 +328,8 @@ private Q_SLOTS:
             QVERIFY2(sheets[s].contains(QStringLiteral("Uzun")), qPrintable(QString::number(s)));
     }
 
-    // ODT and RTF as LibreOffice reads them: real headings, the text, the
-    // pictures and the table.
+    // ODT and RTF as LibreOffice reads them: the text, the pictures and the
+    // table; the ODT's topics and pages as headings of two levels.
     void office_data() {
         QTest::addColumn<int>("format");
         QTest::newRow("odt") << int(Format::Odt);
@@ -348,6 +348,30 @@ private Q_SLOTS:
         QVERIFY(text.count(QStringLiteral("<img ")) >= 2);
         // Each topic and page is there under its name.
         QCOMPARE(missingInOrder(squeezed(text), exportbook::treeOrder()), QString());
+        if (f == Format::Odt) {
+            // The word processor's navigator shows the tree: the topics are
+            // headings of the first level, the pages of the second.
+            QStringList headings;
+            const QRegularExpression heading(QStringLiteral("<h([1-6])(?:\\s[^>]*)?>(.*?)</h\\1>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+            for (auto it = heading.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                QString name = m.captured(2);
+                name.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+                headings << m.captured(1) + QLatin1Char(' ') + squeezed(name).trimmed();
+            }
+            const QStringList tree = exportbook::treeOrder();
+            QCOMPARE(headings,
+                     (QStringList{"1 " + tree[0], "2 " + tree[1], "2 " + tree[2], "2 " + tree[3],
+                                  "1 " + tree[4], "2 " + tree[5], "2 " + tree[6]}));
+            // The package still opens with its type, first and not compressed.
+            const Run list = run(QStringLiteral("unzip"), {QStringLiteral("-Z"), file});
+            const QStringList entries = list.out.split(QLatin1Char('\n'))
+                                            .filter(QRegularExpression(QStringLiteral("^[-d]")));
+            QVERIFY2(!entries.isEmpty() && entries.first().contains(QRegularExpression(
+                                               QStringLiteral(" stor .* mimetype$"))),
+                     qPrintable(list.out));
+        }
     }
 
     // EPUB: epubcheck finds no error; the navigation lists the tree and
