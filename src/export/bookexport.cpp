@@ -849,7 +849,9 @@ private:
                 helper.addPage(pages[n - 1 - i], /*first=*/true);
             pages = helper.getAllPages();
             addOutline(pdf, pages);
-            QPDFWriter writer(pdf, QFile::encodeName(done.fileName()).constData());
+            // The writer keeps the name's pointer until it writes.
+            const QByteArray doneName = QFile::encodeName(done.fileName());
+            QPDFWriter writer(pdf, doneName.constData());
             writer.setObjectStreamMode(qpdf_o_generate);
             writer.write();
         } catch (const std::exception& error) {

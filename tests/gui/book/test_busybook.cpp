@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <optional>
@@ -162,6 +163,18 @@ private Q_SLOTS:
         dropLayout(s.ws.bookPath());
         s.openWindow();
         QTRY_VERIFY_WITH_TIMEOUT(inside, 20000);
+        // Every text the status panel shows from now on: once the book is
+        // brought up, the search index's first build follows and says so in
+        // the same panel.
+        QStringList shown;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QString text = s.panel(2);
+            if (shown.isEmpty() || shown.last() != text)
+                shown << text;
+        });
+        watch.start();
 
         if (deleting) {
             s.clickNode(s.node(QStringLiteral("Giriş"), QStringLiteral("Kurulum")));
@@ -183,8 +196,9 @@ private Q_SLOTS:
             QVERIFY(s.storedPage(QStringLiteral("Başlarken")).contains("yeni"));
             QCOMPARE(s.storedPairs().size(), 3);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(s.panel(2), QStringLiteral("Kitap hızlı açılış için hazırlandı."),
-                                  20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            shown.contains(QStringLiteral("Kitap hızlı açılış için hazırlandı.")),
+            qPrintable(shown.join(QLatin1String(" | "))), 20000);
         QCOMPARE(runs.load(), 2);
         QCOMPARE(layoutVersion(s.ws.bookPath()), data::layout::currentVersion);
     }
