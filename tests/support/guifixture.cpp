@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QWindow>
@@ -192,14 +193,29 @@ void DialogScript::then(const QString& objectName, Step step) {
 }
 
 void DialogScript::poll() {
+    if (m_stepWaiting)
+        return;
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog || !dialog->isVisible() || m_done >= m_steps.size())
         return;
     if (dialog->objectName() != m_steps[m_done].first)
         return;
-    const Step step = m_steps[m_done].second;
-    ++m_done;
-    step(dialog);
+    // The step runs from a call of its own, not inside the timer's handler:
+    // a timer does not fire again while its handler runs, so a step that
+    // opens a further modal window would leave the rest of the script
+    // waiting for a poll that never comes.
+    m_stepWaiting = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, dialog = QPointer<QWidget>(dialog)] {
+            m_stepWaiting = false;
+            if (!dialog || !dialog->isVisible())
+                return;
+            const Step step = m_steps[m_done].second;
+            ++m_done;
+            step(dialog);
+        },
+        Qt::QueuedConnection);
 }
 
 DialogScript::Step fillAndClick(const QList<std::pair<QString, QString>>& fields,

@@ -133,6 +133,7 @@ private:
     void poll();
     QList<std::pair<QString, Step>> m_steps;
     int m_done = 0;
+    bool m_stepWaiting = false;
     QTimer m_timer;
 };
 

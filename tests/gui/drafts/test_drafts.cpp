@@ -177,7 +177,6 @@ private Q_SLOTS:
     // with the warning; restoring asks first, the two versions can be seen
     // side by side, and "At" discards the draft, leaving the other text.
     void changedPageIsOfferedWithTheWarning() {
-        QSKIP("the offer's dialog script does not finish yet on the offscreen platform");
         BookScene s;
         testsupport::typeInPage(s.window(), "Benim taslagim ");
         QTRY_COMPARE(storedDrafts(s).size(), 1);
@@ -215,7 +214,6 @@ private Q_SLOTS:
     // Restoring over the warning, when the user says so: the draft comes
     // into the editor, and the other text stays stored until "Kaydet".
     void changedPageRestoredWhenTheUserSaysSo() {
-        QSKIP("the offer's dialog script does not finish yet on the offscreen platform");
         BookScene s;
         testsupport::typeInPage(s.window(), "Benim taslagim ");
         QTRY_COMPARE(storedDrafts(s).size(), 1);
@@ -246,7 +244,6 @@ private Q_SLOTS:
     // Several pages with drafts: each is settled in turn; the rest come back
     // once the restored page is stored.
     void severalPagesOneAtATime() {
-        QSKIP("the offer's dialog script does not finish yet on the offscreen platform");
         BookScene s;
         s.clickNode(s.node("Biçim", "Kalın"));
         testsupport::typeInPage(s.window(), "Iki ");
@@ -262,6 +259,7 @@ private Q_SLOTS:
             store.open(data::DraftStore::pathFor(s.ws.bookPath()), data::draftKey(table));
             data::Draft other = store.all().first();
             other.page = table.find(QStringLiteral("Giriş"), QStringLiteral("Kurulum"));
+            other.konu = QStringLiteral("Giriş");
             other.altkonu = QStringLiteral("Kurulum");
             other.base.clear();
             other.body = testsupport::rtfPage("Kurulum taslagi");
