@@ -3,6 +3,7 @@
 #include "export/bookexport.h"
 #include "platform/error.h"
 #include "platform/profile.h"
+#include "platform/terminalpassword.h"
 #include "platform/wipe.h"
 
 #include <QFileInfo>
@@ -12,10 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 namespace bookexport {
 
@@ -40,31 +37,6 @@ int usage(const QString& why) {
         "ayar dosyasının [Veritabani] Sifre değerinden okunur; komut satırında verilmez. "
         "--force var olan hedefin yerine yazar, --hidden gizli metni de aktarır."));
     return kUsage;
-}
-
-// One line from standard input, without its line end; no echo on a terminal.
-QString readPassword() {
-    const bool terminal = ::isatty(STDIN_FILENO);
-    termios saved{};
-    if (terminal) {
-        std::fputs("Kitabın şifresi: ", stderr);
-        std::fflush(stderr);
-        ::tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputc('\n', stderr);
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    QString password = QString::fromUtf8(line.data(), qsizetype(line.size()));
-    std::fill(line.begin(), line.end(), '\0');
-    return password;
 }
 
 } // namespace
@@ -136,7 +108,7 @@ int runExportCommand(int argc, char** argv) {
         if (!QFileInfo(source.fileName).isFile())
             throw platform::Error(QStringLiteral("Kitap dosyası bulunamadı: %1").arg(files[0]));
         if (iniFile.isEmpty()) {
-            source.password = readPassword();
+            source.password = platform::readPasswordLine(QStringLiteral("Kitabın şifresi: "));
         } else {
             if (!QFileInfo::exists(iniFile))
                 throw platform::Error(QStringLiteral("%1 bulunamadı.").arg(iniFile));

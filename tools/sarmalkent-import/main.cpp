@@ -12,16 +12,13 @@
 #include "import/jetimport.h"
 #include "platform/error.h"
 #include "platform/profile.h"
+#include "platform/terminalpassword.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -51,29 +48,6 @@ int usage() {
     return kUsage;
 }
 
-// One line from standard input, without its line end; no echo on a terminal.
-QString readPassword() {
-    const bool terminal = ::isatty(STDIN_FILENO);
-    termios saved{};
-    if (terminal) {
-        std::fputs("Veritabanı şifresi: ", stderr);
-        std::fflush(stderr);
-        ::tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputc('\n', stderr);
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return QString::fromUtf8(line.data(), qsizetype(line.size()));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +68,7 @@ int main(int argc, char** argv) {
     try {
         QString password;
         if (iniFile.isEmpty()) {
-            password = readPassword();
+            password = platform::readPasswordLine(QStringLiteral("Veritabanı şifresi: "));
         } else {
             if (!QFileInfo::exists(iniFile))
                 throw platform::Error(QStringLiteral("%1 bulunamadı.").arg(iniFile));
