@@ -6,6 +6,7 @@
 // changed the file is served after.
 
 #include "data/readahead.h"
+#include "filelayer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,124 +27,33 @@ struct Faults {
     int reads = 0; // reads that reached the file
 } faults;
 
-sqlite3_vfs* unixLayer = nullptr;
-
-struct FaultFile {
-    sqlite3_file base;
-    sqlite3_file* real;
-};
-sqlite3_file* realOf(sqlite3_file* f) {
-    return reinterpret_cast<FaultFile*>(f)->real;
-}
-
-int fRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-    ++faults.reads;
-    if (faults.fault != Fault::None && amount >= faults.from) {
-        if (faults.fault == Fault::Fail)
-            return SQLITE_IOERR_READ;
-        // Half of it, the rest zeros, as the engine's layers report a short read.
-        const int rc = realOf(f)->pMethods->xRead(realOf(f), buffer, amount / 2, offset);
-        std::memset(static_cast<char*>(buffer) + amount / 2, 0, size_t(amount - amount / 2));
-        return rc == SQLITE_OK ? SQLITE_IOERR_SHORT_READ : rc;
-    }
-    return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
-}
-int fClose(sqlite3_file* f) {
-    return realOf(f)->pMethods->xClose(realOf(f));
-}
-int fWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
-}
-int fTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    return realOf(f)->pMethods->xTruncate(realOf(f), size);
-}
-int fSync(sqlite3_file* f, int flags) {
-    return realOf(f)->pMethods->xSync(realOf(f), flags);
-}
-int fFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    return realOf(f)->pMethods->xFileSize(realOf(f), size);
-}
-int fLock(sqlite3_file* f, int level) {
-    return realOf(f)->pMethods->xLock(realOf(f), level);
-}
-int fUnlock(sqlite3_file* f, int level) {
-    return realOf(f)->pMethods->xUnlock(realOf(f), level);
-}
-int fCheckReservedLock(sqlite3_file* f, int* out) {
-    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
-}
-int fFileControl(sqlite3_file* f, int op, void* arg) {
-    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
-}
-int fSectorSize(sqlite3_file* f) {
-    return realOf(f)->pMethods->xSectorSize(realOf(f));
-}
-int fDeviceCharacteristics(sqlite3_file* f) {
-    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
-}
+// Counts the reads reaching the file and makes them fail or come short.
 // The shared memory is the test's own: only the calls matter here.
-char sharedMemory[32768];
-int fShmMap(sqlite3_file*, int, int, int, void volatile** map) {
-    *map = sharedMemory;
-    return SQLITE_OK;
-}
-int fShmLock(sqlite3_file*, int, int, int) {
-    return SQLITE_OK;
-}
-void fShmBarrier(sqlite3_file*) {}
-int fShmUnmap(sqlite3_file*, int) {
-    return SQLITE_OK;
-}
-int fFetch(sqlite3_file*, sqlite3_int64, int, void** page) {
-    *page = nullptr;
-    return SQLITE_OK;
-}
-int fUnfetch(sqlite3_file*, sqlite3_int64, void*) {
-    return SQLITE_OK;
-}
+class FaultLayer : public testsupport::FileLayer {
+public:
+    int read(File& f, void* buffer, int amount, sqlite3_int64 offset) override {
+        ++faults.reads;
+        if (faults.fault != Fault::None && amount >= faults.from) {
+            if (faults.fault == Fault::Fail)
+                return SQLITE_IOERR_READ;
+            // Half of it, the rest zeros, as the engine's layers report a short read.
+            const int rc = FileLayer::read(f, buffer, amount / 2, offset);
+            std::memset(static_cast<char*>(buffer) + amount / 2, 0, size_t(amount - amount / 2));
+            return rc == SQLITE_OK ? SQLITE_IOERR_SHORT_READ : rc;
+        }
+        return FileLayer::read(f, buffer, amount, offset);
+    }
+    int shmMap(File&, int, int, int, void volatile** map) override {
+        *map = m_sharedMemory;
+        return SQLITE_OK;
+    }
+    int shmLock(File&, int, int, int) override { return SQLITE_OK; }
+    void shmBarrier(File&) override {}
+    int shmUnmap(File&, int) override { return SQLITE_OK; }
 
-const sqlite3_io_methods faultMethods = {3,
-                                         fClose,
-                                         fRead,
-                                         fWrite,
-                                         fTruncate,
-                                         fSync,
-                                         fFileSize,
-                                         fLock,
-                                         fUnlock,
-                                         fCheckReservedLock,
-                                         fFileControl,
-                                         fSectorSize,
-                                         fDeviceCharacteristics,
-                                         fShmMap,
-                                         fShmLock,
-                                         fShmBarrier,
-                                         fShmUnmap,
-                                         fFetch,
-                                         fUnfetch};
-
-int fOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out) {
-    auto* file = reinterpret_cast<FaultFile*>(f);
-    file->base.pMethods = nullptr;
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    const int rc = unixLayer->xOpen(unixLayer, name, file->real, flags, out);
-    if (file->real->pMethods)
-        file->base.pMethods = &faultMethods;
-    return rc;
-}
-
-// Puts the test's layer under the read-ahead layer: it must be the default
-// one when the read-ahead layer is first asked for.
-void installFaultLayer() {
-    static sqlite3_vfs layer{};
-    unixLayer = sqlite3_vfs_find(nullptr);
-    layer = *unixLayer;
-    layer.zName = "sarmalkent-test-faults";
-    layer.szOsFile = int(sizeof(FaultFile)) + unixLayer->szOsFile;
-    layer.xOpen = fOpen;
-    layer.pNext = nullptr;
-    QCOMPARE(sqlite3_vfs_register(&layer, 1), SQLITE_OK);
-}
+private:
+    char m_sharedMemory[32768];
+} faultLayer;
 
 constexpr int FileBytes = 200000; // not a whole number of pages
 constexpr int Page = 1024;
@@ -206,7 +116,10 @@ class TestReadAhead : public QObject {
     QString m_path;
 
 private Q_SLOTS:
-    void initTestCase() { installFaultLayer(); }
+    void initTestCase() {
+        // Under the read-ahead layer: the default one when that is first asked for.
+        QVERIFY(faultLayer.install("sarmalkent-test-faults"));
+    }
 
     void init() {
         faults = Faults();

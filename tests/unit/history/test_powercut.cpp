@@ -22,6 +22,7 @@
 #include "data/pagehistory.h"
 #include "data/readahead.h"
 #include "data/sqlite.h"
+#include "filelayer.h"
 #include "platform/error.h"
 #include "testsupport.h"
 
@@ -35,10 +36,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <map>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,20 +65,6 @@ struct PowerState {
     bool off = false;
 } power;
 
-sqlite3_vfs* diskLayer = nullptr;
-
-struct CutFile {
-    sqlite3_file base;
-    sqlite3_file* real;
-    std::string path;
-};
-CutFile* cutOf(sqlite3_file* f) {
-    return reinterpret_cast<CutFile*>(f);
-}
-sqlite3_file* realOf(sqlite3_file* f) {
-    return cutOf(f)->real;
-}
-
 // Whether the power goes with this call (or went before).
 bool powerFails() {
     if (power.off)
@@ -90,149 +75,61 @@ bool powerFails() {
     return power.off;
 }
 
-QByteArray readSector(sqlite3_file* real, sqlite3_int64 sector) {
-    QByteArray bytes(Sector, '\0');
-    // A short read fills the rest with zeros, which is what is wanted.
-    real->pMethods->xRead(real, bytes.data(), Sector, sector * Sector);
-    return bytes;
-}
-
-int fClose(sqlite3_file* f) {
-    const int rc = realOf(f)->pMethods->xClose(realOf(f));
-    cutOf(f)->path.~basic_string();
-    return rc;
-}
-int fRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-    return realOf(f)->pMethods->xRead(realOf(f), b, n, o);
-}
-int fWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    if (powerFails())
-        return SQLITE_IOERR_WRITE;
-    FileLog& log = power.files[cutOf(f)->path];
-    const sqlite3_int64 first = o / Sector;
-    const sqlite3_int64 last = (o + n - 1) / Sector;
-    for (sqlite3_int64 s = first; s <= last; ++s) {
-        SectorLog& sector = log.sectors[s];
-        if (sector.states.empty()) {
-            sector.beyondEnd = (s + 1) * Sector > log.syncedSize;
-            sector.states.push_back(readSector(realOf(f), s));
+class CutLayer : public testsupport::FileLayer {
+public:
+    int write(File& f, const void* b, int n, sqlite3_int64 o) override {
+        if (powerFails())
+            return SQLITE_IOERR_WRITE;
+        FileLog& log = power.files[f.path];
+        const sqlite3_int64 first = o / Sector;
+        const sqlite3_int64 last = (o + n - 1) / Sector;
+        for (sqlite3_int64 s = first; s <= last; ++s) {
+            SectorLog& sector = log.sectors[s];
+            if (sector.states.empty()) {
+                sector.beyondEnd = (s + 1) * Sector > log.syncedSize;
+                sector.states.push_back(readSector(f, s));
+            }
         }
+        const int rc = FileLayer::write(f, b, n, o);
+        for (sqlite3_int64 s = first; s <= last; ++s)
+            log.sectors[s].states.push_back(readSector(f, s));
+        return rc;
     }
-    const int rc = realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
-    for (sqlite3_int64 s = first; s <= last; ++s)
-        log.sectors[s].states.push_back(readSector(realOf(f), s));
-    return rc;
-}
-int fTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    if (powerFails())
-        return SQLITE_IOERR_TRUNCATE;
-    return realOf(f)->pMethods->xTruncate(realOf(f), size);
-}
-int fSync(sqlite3_file* f, int flags) {
-    if (powerFails())
-        return SQLITE_IOERR_FSYNC;
-    const int rc = realOf(f)->pMethods->xSync(realOf(f), flags);
-    if (rc == SQLITE_OK) {
-        FileLog& log = power.files[cutOf(f)->path];
-        log.sectors.clear();
-        realOf(f)->pMethods->xFileSize(realOf(f), &log.syncedSize);
+    int truncate(File& f, sqlite3_int64 size) override {
+        if (powerFails())
+            return SQLITE_IOERR_TRUNCATE;
+        return FileLayer::truncate(f, size);
     }
-    return rc;
-}
-int fFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    return realOf(f)->pMethods->xFileSize(realOf(f), size);
-}
-int fLock(sqlite3_file* f, int level) {
-    return realOf(f)->pMethods->xLock(realOf(f), level);
-}
-int fUnlock(sqlite3_file* f, int level) {
-    return realOf(f)->pMethods->xUnlock(realOf(f), level);
-}
-int fCheckReservedLock(sqlite3_file* f, int* out) {
-    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
-}
-int fFileControl(sqlite3_file* f, int op, void* arg) {
-    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
-}
-int fSectorSize(sqlite3_file* f) {
-    return realOf(f)->pMethods->xSectorSize(realOf(f));
-}
-int fDeviceCharacteristics(sqlite3_file* f) {
-    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
-}
-// The book is used in rollback-journal mode: no shared memory, no mapping.
-int fShmMap(sqlite3_file*, int, int, int, void volatile**) {
-    return SQLITE_IOERR_SHMMAP;
-}
-int fShmLock(sqlite3_file*, int, int, int) {
-    return SQLITE_IOERR_SHMLOCK;
-}
-void fShmBarrier(sqlite3_file*) {}
-int fShmUnmap(sqlite3_file*, int) {
-    return SQLITE_OK;
-}
-int fFetch(sqlite3_file*, sqlite3_int64, int, void** page) {
-    *page = nullptr;
-    return SQLITE_OK;
-}
-int fUnfetch(sqlite3_file*, sqlite3_int64, void*) {
-    return SQLITE_OK;
-}
-
-const sqlite3_io_methods cutMethods = {3,
-                                       fClose,
-                                       fRead,
-                                       fWrite,
-                                       fTruncate,
-                                       fSync,
-                                       fFileSize,
-                                       fLock,
-                                       fUnlock,
-                                       fCheckReservedLock,
-                                       fFileControl,
-                                       fSectorSize,
-                                       fDeviceCharacteristics,
-                                       fShmMap,
-                                       fShmLock,
-                                       fShmBarrier,
-                                       fShmUnmap,
-                                       fFetch,
-                                       fUnfetch};
-
-int fOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out) {
-    auto* file = cutOf(f);
-    file->base.pMethods = nullptr;
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    const int rc = diskLayer->xOpen(diskLayer, name, file->real, flags, out);
-    if (file->real->pMethods) {
-        new (&file->path) std::string(name ? name : "");
-        file->base.pMethods = &cutMethods;
-        if (name && !power.files.count(file->path)) {
-            FileLog& log = power.files[file->path];
-            file->real->pMethods->xFileSize(file->real, &log.syncedSize);
+    int sync(File& f, int flags) override {
+        if (powerFails())
+            return SQLITE_IOERR_FSYNC;
+        const int rc = FileLayer::sync(f, flags);
+        if (rc == SQLITE_OK) {
+            FileLog& log = power.files[f.path];
+            log.sectors.clear();
+            log.syncedSize = sizeOf(f);
         }
+        return rc;
     }
-    return rc;
-}
-int fDelete(sqlite3_vfs*, const char* name, int syncDir) {
-    if (powerFails())
-        return SQLITE_IOERR_DELETE;
-    power.files.erase(name);
-    return diskLayer->xDelete(diskLayer, name, syncDir);
-}
+    void opened(File& f) override {
+        if (!f.path.empty() && !power.files.count(f.path))
+            power.files[f.path].syncedSize = sizeOf(f);
+    }
+    int remove(const char* path, int syncDir) override {
+        if (powerFails())
+            return SQLITE_IOERR_DELETE;
+        power.files.erase(path);
+        return FileLayer::remove(path, syncDir);
+    }
 
-// Must be the default layer when the read-ahead layer is first asked for.
-void installCutLayer() {
-    static sqlite3_vfs layer{};
-    diskLayer = sqlite3_vfs_find(nullptr);
-    layer = *diskLayer;
-    layer.zName = "sarmalkent-test-powercut";
-    layer.szOsFile = int(sizeof(CutFile)) + diskLayer->szOsFile;
-    layer.xOpen = fOpen;
-    layer.xDelete = fDelete;
-    layer.pNext = nullptr;
-    QCOMPARE(sqlite3_vfs_register(&layer, 1), SQLITE_OK);
-}
+private:
+    QByteArray readSector(File& f, sqlite3_int64 sector) {
+        QByteArray bytes(Sector, '\0');
+        // A short read fills the rest with zeros, which is what is wanted.
+        FileLayer::read(f, bytes.data(), Sector, sector * Sector);
+        return bytes;
+    }
+} cutLayer;
 
 // How the unsynced sectors land when the power goes.
 enum class Landing { Dropped, Kept, Mixed };
@@ -486,7 +383,8 @@ class TestPowerCut : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        installCutLayer();
+        // Under the read-ahead layer: the default one when that is first asked for.
+        QVERIFY(cutLayer.install("sarmalkent-test-powercut"));
         QVERIFY(m_dir.isValid());
         // A book of the layout before the history: the upgrade is part of the work.
         m_template = m_dir.filePath("vorlage.mdb");
