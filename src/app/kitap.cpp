@@ -196,6 +196,9 @@ TForm1::TForm1(NoBook noBook, QWidget* parent)
         this);
     connect(m_book, &BookController::bookChanged, drafts,
             platform::guarded(drafts, &DraftController::bookChanged));
+    // A draft whose page went to the deleted pages comes back with the page.
+    if (auto* history = findChild<HistoryController*>())
+        drafts->setRestoreDeleted([history](qint64 id) { return history->restoreDeleted(id); });
     m_book->setQuietOpening(m_noBook == NoBook::StartPage);
     if (bookToOpen)
         m_book->open();

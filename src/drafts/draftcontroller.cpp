@@ -4,6 +4,7 @@
 #include "drafts/draftcontroller.h"
 
 #include "bound/dbrichedit.h"
+#include "data/pagehistory.h"
 #include "drafts/draftoffer.h"
 #include "platform/guard.h"
 #include "platform/messagedlg.h"
@@ -175,6 +176,64 @@ void DraftController::reportWriteErrors() {
         platform::MsgDlgType::Warning, platform::mbOK);
 }
 
+// The draft's page was deleted since. From the deleted pages it comes back
+// to its topic, with the draft in the editor as an edit not yet stored;
+// deleted for good, the draft is stored as a new page of its topic (the
+// topic comes back with it) under the page's name. The draft leaves the
+// store only once its text is kept elsewhere: should a step fail, it stays.
+void DraftController::restoreWithoutPage(const data::Draft& draft) {
+    qint64 deleted = 0;
+    if (data::history::hasTables(m_table->connection()))
+        for (const auto& page : data::history::deletedPages(m_table->connection()))
+            if (page.page == draft.page) {
+                deleted = page.id; // the newest, when deleted more than once
+                break;
+            }
+    if (deleted != 0 && m_restoreDeleted) {
+        const data::Bookmark back = m_restoreDeleted(deleted);
+        m_showPage(back);
+        if (!m_table || m_table->bookmark() != back || m_table->isEditing())
+            throw platform::Error(QStringLiteral("Taslağın sayfası açılamadı."));
+        m_table->edit();
+        m_table->setFieldValue(QStringLiteral("Aciklama"), draft.body);
+        // Kept at once as the draft of the page as it now is, before the
+        // old one goes.
+        m_changed = true;
+        saveNow();
+        if (back != draft.page)
+            m_writer->remove(draft.page);
+        return;
+    }
+    const QString name = freeName(draft.konu, draft.altkonu);
+    m_table->insert();
+    m_table->setFieldValue(QStringLiteral("Konu"), draft.konu);
+    m_table->setFieldValue(QStringLiteral("Altkonu"), name);
+    m_table->setFieldValue(QStringLiteral("Aciklama"), draft.body);
+    // Should this store fail, the new page stays pending with the text.
+    m_table->post();
+    const data::Bookmark stored = m_table->bookmark();
+    m_writer->remove(draft.page);
+    m_showPage(stored);
+    platform::messageDlg(QStringLiteral("Taslağın sayfası kalıcı olarak silinmişti; taslak "
+                                        "\"%1 / %2\" adıyla yeni bir sayfa olarak kaydedildi.")
+                             .arg(draft.konu, name),
+                         platform::MsgDlgType::Information, platform::mbOK);
+}
+
+// The page's name in its topic, with " (2)", " (3)" ... while the topic has a
+// page of that name, shortened so that it stays within the name limit.
+QString DraftController::freeName(const QString& konu, const QString& altkonu) const {
+    for (int n = 1;; ++n) {
+        const QString number = n == 1 ? QString() : QStringLiteral(" (%1)").arg(n);
+        QString base = altkonu.left(data::BookTable::NameLimit - int(number.size()));
+        // A cut never leaves half of a surrogate pair.
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+        if (m_table->find(konu, base + number) == 0)
+            return base + number;
+    }
+}
+
 void DraftController::offerDrafts() {
     if (m_offering || m_offered.isEmpty() || !m_table || !m_table->active())
         return;
@@ -223,11 +282,9 @@ void DraftController::offerDrafts() {
     };
     dialog.restore = [this, settle](const DraftOfferDialog::Entry& entry) {
         if (!entry.stored.found) {
-            platform::messageDlg(
-                QStringLiteral("Bu taslağın sayfası artık kitapta yok; taslak geri yüklenemez. "
-                               "Metnini \"Yan Yana Göster\" ile görüp kopyalayabilirsiniz."),
-                platform::MsgDlgType::Information, platform::mbOK);
-            return false;
+            restoreWithoutPage(entry.draft);
+            settle(entry.draft.page);
+            return true;
         }
         if (entry.changed &&
             platform::messageDlg(
@@ -255,4 +312,8 @@ void DraftController::offerDrafts() {
     // Drafts left on "Kapat" stay in the store for the next opening.
     if (dialog.result() == QDialog::Rejected)
         m_offered.clear();
+    // A draft stored as a page of its own leaves no edit to wait for: the
+    // rest come up again at once.
+    else if (!m_offered.isEmpty() && m_table && !m_table->isEditing())
+        QTimer::singleShot(0, this, platform::guarded(this, &DraftController::offerDrafts));
 }

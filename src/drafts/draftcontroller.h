@@ -42,6 +42,10 @@ public:
     void saveNow();
     // Waits until every draft handed to the writer is on disk.
     void flush();
+    // How a page in the deleted pages comes back to its topic (as
+    // "Silinenler" does it); returns the page's new bookmark.
+    using RestoreDeleted = std::function<data::Bookmark(qint64 deletedId)>;
+    void setRestoreDeleted(RestoreDeleted restore) { m_restoreDeleted = std::move(restore); }
 
     // How long typing must pause before a draft is written.
     static int pauseMs();
@@ -54,10 +58,13 @@ private:
     void focusChanged(QWidget* old, QWidget* now);
     void offerDrafts();
     void reportWriteErrors();
+    void restoreWithoutPage(const data::Draft& draft);
+    QString freeName(const QString& konu, const QString& altkonu) const;
 
     QPointer<data::BookTable> m_table;
     QPointer<bound::DBRichEdit> m_editor;
     ShowPage m_showPage;
+    RestoreDeleted m_restoreDeleted;
     QWidget* m_window;
     std::unique_ptr<data::DraftWriter> m_writer;
     bool m_storeOpen = false;

@@ -87,6 +87,11 @@ void HistoryController::showDeleted() {
     dialog.exec();
 }
 
+data::Bookmark HistoryController::restoreDeleted(qint64 id) {
+    m_recorder.restoreDeleted(id);
+    return m_table->bookmark();
+}
+
 void HistoryController::clearHistory() {
     if (!m_table->active() || !m_table->canModify())
         throw platform::Error(QStringLiteral("Kitap açık değil ya da salt okunur; geçmiş "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/booktable.h"
 #include "data/pagehistory.h"
 
 #include <QDate>
@@ -11,10 +12,6 @@
 
 class QAction;
 class QWidget;
-
-namespace data {
-class BookTable;
-} // namespace data
 
 // The page history, the deleted pages and the daily backups of the book
 // open in the window. Commands: "Sayfa Geçmişi ..." (SayfaGecmisi1, also
@@ -43,6 +40,9 @@ public:
     void showHistory();
     void showDeleted();
     void clearHistory();
+    // Brings the deleted page back to its topic, as "Geri Yükle" in
+    // "Silinenler" does, and returns its new bookmark.
+    data::Bookmark restoreDeleted(qint64 id);
 
     // Waits for a backup under way (tests, closing).
     void waitForBackup();

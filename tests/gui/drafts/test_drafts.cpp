@@ -11,6 +11,7 @@
 #include "bound/dbrichedit.h"
 #include "data/booktable.h"
 #include "data/draftstore.h"
+#include "data/pagehistory.h"
 #include "drafts/draftcontroller.h"
 #include "drafts/draftoffer.h"
 #include "guifixture.h"
@@ -38,14 +39,20 @@ DraftController* drafts(const BookScene& s) {
     return s.form->findChild<DraftController*>(QStringLiteral("DraftController"));
 }
 
+// Opens the scene's book with a connection of the test's own, as another
+// copy of the program would.
+void openOther(const BookScene& s, data::BookTable& table) {
+    table.setFileName(s.ws.bookPath());
+    table.setPassword(s.password());
+    table.open();
+}
+
 // The drafts the book's store holds, read as a later start would.
 QList<data::Draft> storedDrafts(const BookScene& s) {
     if (s.form)
         drafts(s)->flush();
     data::BookTable table;
-    table.setFileName(s.ws.bookPath());
-    table.setPassword(s.password());
-    table.open();
+    openOther(s, table);
     data::DraftStore store;
     store.open(data::DraftStore::pathFor(s.ws.bookPath()), data::draftKey(table));
     return store.all();
@@ -60,9 +67,7 @@ void crash(BookScene& s) {
 
 void otherStores(const BookScene& s, const QString& subtopic, const QByteArray& page) {
     data::BookTable other;
-    other.setFileName(s.ws.bookPath());
-    other.setPassword(s.password());
-    other.open();
+    openOther(s, other);
     other.gotoBookmark(other.find(QStringLiteral("Giriş"), subtopic));
     other.edit();
     other.setFieldValue(QStringLiteral("Aciklama"), page);
@@ -252,9 +257,7 @@ private Q_SLOTS:
         {
             // A draft of a second page, as a second window would leave.
             data::BookTable table;
-            table.setFileName(s.ws.bookPath());
-            table.setPassword(s.password());
-            table.open();
+            openOther(s, table);
             data::DraftStore store;
             store.open(data::DraftStore::pathFor(s.ws.bookPath()), data::draftKey(table));
             data::Draft other = store.all().first();
@@ -292,6 +295,85 @@ private Q_SLOTS:
         testsupport::clickButton(s.window(), QStringLiteral("BtnKaydet"));
         QVERIFY(s.storedPage("Kalın").contains("Iki "));
         QVERIFY(s.storedPage("Kurulum").contains("Kurulum taslagi"));
+        QVERIFY(storedDrafts(s).isEmpty());
+    }
+
+    // A draft whose page was deleted since: from the deleted pages the page
+    // comes back to its topic with the draft in the editor, not yet stored;
+    // deleted for good, the draft is stored as a new page of its topic under
+    // the page's name (the topic made again when it went with the page),
+    // and the tree shows it.
+    void draftOfDeletedPageIsRestored_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("forGood");
+        QTest::addColumn<bool>("nameTaken");
+        QTest::addColumn<QString>("storedAs");
+        QTest::newRow("in the deleted pages") << "Giriş"
+                                              << "Başlarken" << false << false << "Başlarken";
+        QTest::newRow("deleted for good with its topic") << "Biçim"
+                                                         << "Kalın" << true << false << "Kalın";
+        QTest::newRow("deleted for good, its name taken again")
+            << "Giriş"
+            << "Başlarken" << true << true << "Başlarken (2)";
+    }
+    void draftOfDeletedPageIsRestored() {
+        QFETCH(QString, topic);
+        QFETCH(QString, page);
+        QFETCH(bool, forGood);
+        QFETCH(bool, nameTaken);
+        QFETCH(QString, storedAs);
+        BookScene s;
+        s.clickNode(s.node(topic, page));
+        testsupport::typeInPage(s.window(), "Sakli metin ");
+        QTRY_COMPARE(storedDrafts(s).size(), 1);
+        crash(s);
+        {
+            // Another copy deletes the page meanwhile.
+            data::BookTable other;
+            openOther(s, other);
+            data::history::Recorder recorder(other);
+            other.gotoBookmark(other.find(topic, page));
+            other.remove();
+            if (forGood)
+                data::history::purgeAllDeleted(other.connection());
+            if (nameTaken) {
+                other.insert();
+                other.setFieldValue(QStringLiteral("Konu"), topic);
+                other.setFieldValue(QStringLiteral("Altkonu"), page);
+                other.setFieldValue(QStringLiteral("Aciklama"), testsupport::rtfPage("yeni"));
+                other.post();
+            }
+        }
+        DialogScript script;
+        script.then(QStringLiteral("TaslakDlg"), [](QWidget* dialog) {
+            QCOMPARE(offerList(dialog)->topLevelItemCount(), 1);
+            click("BtnGeriYukle")(dialog);
+        });
+        s.openWindow(BookScene::Show::Exposed);
+        QTRY_COMPARE(script.done(), 1);
+        QVERIFY(s.node(topic, storedAs));
+        QCOMPARE(testsupport::highlighted(s.window()), topic + u'/' + storedAs);
+        QVERIFY(s.page().contains("Sakli metin"));
+        QVERIFY(data::history::deletedPages(s.table()->connection()).isEmpty());
+        if (forGood) {
+            QCOMPARE(s.state(), data::TableState::Browse);
+            QCOMPARE(shownMessages().size(), 1);
+            QVERIFY(shownMessages()[0].text.contains(storedAs));
+            if (nameTaken)
+                QVERIFY(s.storedPage(page).contains("yeni"));
+        } else {
+            // The page is back as it was; the draft is an edit not yet
+            // stored, kept as the draft of the page as it now is.
+            QCOMPARE(s.state(), data::TableState::Edit);
+            QVERIFY(s.storedPage(page).contains("bir"));
+            QVERIFY(!s.storedPage(page).contains("Sakli"));
+            QCOMPARE(storedDrafts(s).size(), 1);
+            QCOMPARE(storedDrafts(s).first().page, s.table()->bookmark());
+            testsupport::idle();
+            testsupport::clickButton(s.window(), QStringLiteral("BtnKaydet"));
+        }
+        QVERIFY(s.storedPage(storedAs).contains("Sakli metin "));
         QVERIFY(storedDrafts(s).isEmpty());
     }
 
