@@ -82,7 +82,9 @@ void BM_DraftHandoff(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DraftHandoff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A fixed count: the write each handoff waits for is not timed, so a
+// minimum time would run thousands of them.
+BENCHMARK(BM_DraftHandoff)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_DraftStoreWrite(benchmark::State& state) {
     QTemporaryDir dir;
