@@ -11,6 +11,19 @@
 
 namespace search {
 
+namespace {
+
+IndexBuilder::BetweenBatches& betweenBatches() {
+    static IndexBuilder::BetweenBatches hook;
+    return hook;
+}
+
+} // namespace
+
+void IndexBuilder::setBetweenBatchesForTests(BetweenBatches hook) {
+    betweenBatches() = std::move(hook);
+}
+
 struct IndexBuilder::Work {
     BookAccess book;
     std::atomic<bool> stop{false};
@@ -42,6 +55,8 @@ struct IndexBuilder::Work {
             if (done == 0)
                 break;
             built += done;
+            if (const auto& hook = betweenBatches())
+                hook(built.load(), [this] { return stop.load(); });
         }
         if (!stop)
             index->catchUp();

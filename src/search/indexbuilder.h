@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <memory>
 
 class QTimer;
@@ -28,6 +30,12 @@ public:
     // Pages in one transaction: small enough that a post of the window's
     // own waits little for the index's write lock.
     static constexpr int batchPages = 100;
+
+    // Test hook: runs on the worker thread after each batch is committed,
+    // with the pages built so far; `stopping` tells it that the work is
+    // being stopped. An empty function removes it.
+    using BetweenBatches = std::function<void(qint64 built, const std::function<bool()>& stopping)>;
+    static void setBetweenBatchesForTests(BetweenBatches hook);
 
 Q_SIGNALS:
     // 0 to 99 while the work goes on.
