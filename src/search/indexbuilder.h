@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/backgroundwork.h"
 #include "search/searchindex.h"
 
 #include <QObject>
@@ -7,8 +8,6 @@
 #include <functional>
 
 #include <memory>
-
-class QTimer;
 
 namespace search {
 
@@ -46,10 +45,9 @@ Q_SIGNALS:
 
 private:
     struct Work;
-    void poll();
 
     std::unique_ptr<Work> m_work;
-    int m_lastPercent = -1;
+    data::BackgroundWork m_thread{this};
 };
 
 } // namespace search
