@@ -89,6 +89,15 @@ QString namesHtml(const Result& result) {
     return html;
 }
 
+// A result line: its names now, its snippet once it is on the screen.
+void addLine(QListWidget* list, const Result& result) {
+    auto* item = new QListWidgetItem(list);
+    item->setData(RowidRole, result.rowid);
+    item->setData(HtmlRole, namesHtml(result));
+    item->setData(SnippetRole, false);
+    item->setText(result.konu + QStringLiteral(" / ") + result.altkonu);
+}
+
 } // namespace
 
 SearchController::SearchController(data::BookTable* table, OpenPage openPage,
@@ -324,6 +333,18 @@ bool SearchController::openIndex() {
     return m_index != nullptr;
 }
 
+// The index failed: its files go and the first build starts again.
+void SearchController::rebuildIndex() {
+    const QString file = m_index->fileName();
+    forgetIndex();
+    if (m_builder)
+        m_builder->stop();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    m_ready = false;
+    startBuild();
+}
+
 void SearchController::tableWritten() {
     // The page just stored is found at once: the index takes in the change
     // now, in the same step as the post or delete.
@@ -340,14 +361,7 @@ void SearchController::tableWritten() {
         resumeBuild();
     } catch (const platform::Error&) {
         // A damaged index is built again; the write itself went through.
-        const QString file = m_index->fileName();
-        forgetIndex();
-        if (m_builder)
-            m_builder->stop();
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(file + QLatin1String(suffix));
-        m_ready = false;
-        startBuild();
+        rebuildIndex();
     }
 }
 
@@ -384,14 +398,7 @@ void SearchController::runSearch() {
             } catch (const platform::Error&) {
                 // A damaged index: it goes and is built again; this search
                 // reads the pages meanwhile.
-                const QString file = m_index->fileName();
-                forgetIndex();
-                if (m_builder)
-                    m_builder->stop();
-                for (const char* suffix : {"", "-wal", "-shm"})
-                    QFile::remove(file + QLatin1String(suffix));
-                m_ready = false;
-                startBuild();
+                rebuildIndex();
             }
         }
         if (!indexed) {
@@ -408,11 +415,7 @@ void SearchController::runSearch() {
     const int listed = int(std::min<size_t>(m_results.pages.size(), listedResults));
     for (int i = 0; i < listed; ++i) {
         const Result& result = m_results.pages[size_t(i)];
-        auto* item = new QListWidgetItem(m_list);
-        item->setData(RowidRole, result.rowid);
-        item->setData(HtmlRole, namesHtml(result));
-        item->setData(SnippetRole, false);
-        item->setText(result.konu + QStringLiteral(" / ") + result.altkonu);
+        addLine(m_list, result);
     }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
@@ -465,11 +468,7 @@ void SearchController::countSome() {
             break;
         if (shown.contains(result.rowid))
             continue;
-        auto* item = new QListWidgetItem(m_list);
-        item->setData(RowidRole, result.rowid);
-        item->setData(HtmlRole, namesHtml(result));
-        item->setData(SnippetRole, false);
-        item->setText(result.konu + QStringLiteral(" / ") + result.altkonu);
+        addLine(m_list, result);
     }
     if (m_list->currentRow() < 0 && m_list->count() > 0)
         m_list->setCurrentRow(0);

@@ -107,6 +107,7 @@ private:
     void countSome();
     void showCount();
     void forgetIndex();
+    void rebuildIndex();
     int dockedSize() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
