@@ -96,6 +96,8 @@ double counts(search::SearchIndex& index, const QString& text, qint64* pages,
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Each figure shows as soon as it is measured.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int pages = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir temp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();

@@ -597,64 +597,53 @@ void Counting::trim() {
     m_results.pages.resize(m_keep);
 }
 
+Counting::~Counting() = default;
+
 bool Counting::step(int budgetMs) {
     if (m_done)
         return true;
     QElapsedTimer clock;
     clock.start();
+    if (!m_rows) {
+        // The full-text table leads (each of its rows looks its page up).
+        m_rows = std::make_unique<data::SqliteStatement>(
+            m_index.m_index, "SELECT s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
+                             "CROSS JOIN sayfa s ON s.docid = metin.docid WHERE metin MATCH ?1");
+        m_rows->bind(1, m_expression);
+    }
     // The index holds the plain-letter fold: a query that tells Turkish
-    // letters apart has each page found read and checked again, a few at a
-    // time.
+    // letters apart has each page found read and checked again.
     const bool strict = !m_query.plainLetters();
-    const qint64 batch = strict ? 50 : 2000;
     const int terms = int(m_query.terms().size());
-    while (!m_done && clock.elapsed() < budgetMs) {
-        data::SqliteStatement rows(
-            m_index.m_index,
-            // The full-text table leads (each of its rows looks its page up),
-            // in docid order from where the last slice stopped.
-            "SELECT s.docid, s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
-            "CROSS JOIN sayfa s ON s.docid = metin.docid "
-            "WHERE metin MATCH ?1 AND metin.docid > ?2 ORDER BY metin.docid LIMIT ?3");
-        rows.bind(1, m_expression);
-        rows.bind(2, m_after);
-        rows.bind(3, batch);
-        qint64 seen = 0;
-        bool cut = false;
-        while (rows.step()) {
-            ++seen;
-            m_after = rows.columnInt64(0);
-            Result result;
-            result.rowid = rows.columnInt64(1);
-            result.konu = rows.columnText(2);
-            result.altkonu = rows.columnText(3);
-            if (strict) {
-                QString text;
-                const bool kept =
-                    m_index.pageTextOf(result.rowid, text) &&
-                    matchesStrictly(m_query, result.konu, result.altkonu, text, result);
-                if (clock.elapsed() >= budgetMs) {
-                    cut = true;
-                    if (!kept)
-                        break;
-                }
-                if (!kept)
-                    continue;
-            } else {
-                countHits(rows.columnValue(4).toByteArray(), terms, result);
-            }
-            ++m_pages;
-            m_results.hits += result.hits;
-            m_results.pages.push_back(std::move(result));
-            if (cut)
-                break;
-        }
-        if (seen < batch && !cut)
+    for (int row = 0;; ++row) {
+        // The clock is read every few rows where rows are quick.
+        if ((strict || row % 64 == 63) && clock.elapsed() >= budgetMs)
+            break;
+        if (!m_rows->step()) {
             m_done = true;
-        if (m_done || m_results.pages.size() / 3 > m_keep)
+            break;
+        }
+        Result result;
+        result.rowid = m_rows->columnInt64(0);
+        result.konu = m_rows->columnText(1);
+        result.altkonu = m_rows->columnText(2);
+        if (strict) {
+            QString text;
+            if (!m_index.pageTextOf(result.rowid, text) ||
+                !matchesStrictly(m_query, result.konu, result.altkonu, text, result))
+                continue;
+        } else {
+            countHits(m_rows->columnValue(3).toByteArray(), terms, result);
+        }
+        ++m_pages;
+        m_results.hits += result.hits;
+        m_results.pages.push_back(std::move(result));
+        if (m_results.pages.size() / 3 > m_keep)
             trim();
     }
     if (m_done) {
+        m_rows.reset();
+        trim();
         std::sort(m_results.pages.begin(), m_results.pages.end(), listLess);
         m_results.found = m_pages;
     }

@@ -123,13 +123,15 @@ private:
 };
 
 // Counting every result of a query, a slice at a time, so that the window
-// goes on between slices. Each slice is a statement of its own that goes on
-// after the last docid it saw. The index must not change meanwhile (a
-// change means counting again) and must outlive the counting.
+// goes on between slices. One statement goes through the matching pages
+// from the first slice to the last: the index must not be written on this
+// connection meanwhile (a change means counting again) and must outlive
+// the counting.
 class Counting {
 public:
     // Keeps at most `keep` pages, the first ones in list order.
     Counting(SearchIndex& index, const Query& query, size_t keep);
+    ~Counting();
 
     // Counts for about `budgetMs`; true once every page has been counted.
     bool step(int budgetMs);
@@ -145,7 +147,7 @@ private:
     Query m_query;
     QString m_expression;
     size_t m_keep;
-    qint64 m_after = 0;
+    std::unique_ptr<data::SqliteStatement> m_rows;
     qint64 m_pages = 0;
     bool m_done = false;
     Results m_results;
