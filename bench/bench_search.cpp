@@ -59,14 +59,14 @@ search::BookAccess access(const QString& file) {
 }
 
 // A query and the snippets of its first screen (20 lines), as the panel
-// shows them.
+// shows them before the counts.
 double firstScreen(search::SearchIndex& index, data::SqliteDb& book, const QString& text,
-                   size_t* pages = nullptr) {
+                   size_t* pages = nullptr, bool plainLetters = true) {
     QElapsedTimer t;
     t.start();
-    const search::Query query(text, true);
+    const search::Query query(text, plainLetters);
     index.catchUp();
-    const search::Results results = index.search(query);
+    const search::Results results = index.firstResults(query, 20);
     data::SqliteStatement page(book, "SELECT Aciklama FROM Sarmalkent WHERE rowid = ?1");
     for (size_t i = 0; i < std::min<size_t>(20, results.pages.size()); ++i) {
         page.reset();
@@ -79,10 +79,25 @@ double firstScreen(search::SearchIndex& index, data::SqliteDb& book, const QStri
     return ms(t);
 }
 
+// The counts that follow the first screen: all the pages and hits, the
+// first 1,000 pages kept for the list, in the panel's slices.
+double counts(search::SearchIndex& index, const QString& text, qint64* pages,
+              bool plainLetters = true) {
+    QElapsedTimer t;
+    t.start();
+    search::Counting counting(index, search::Query(text, plainLetters), 1000);
+    while (!counting.step(15)) {
+    }
+    *pages = counting.results().found;
+    return ms(t);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Each figure shows as soon as it is measured.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int pages = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir temp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
@@ -154,6 +169,15 @@ int main(int argc, char** argv) {
         auto index = search::SearchIndex::open(access(file));
         coldMs = ms(t) + firstScreen(*index, book, QStringLiteral("12345"), &coldPages);
     }
+    // The same with a word on every page, on a connection of its own.
+    size_t coldCommonPages = 0;
+    double coldCommonMs = 0;
+    {
+        t.start();
+        auto index = search::SearchIndex::open(access(file));
+        coldCommonMs =
+            ms(t) + firstScreen(*index, book, QStringLiteral("pencere"), &coldCommonPages);
+    }
     auto index = search::SearchIndex::open(access(file));
     struct Case {
         const char* name;
@@ -176,12 +200,29 @@ int main(int argc, char** argv) {
                 double(indexBytes) / double(textBytes));
     std::printf("one-word query to the first screen right after opening: %.1f ms (%zu pages)\n",
                 coldMs, coldPages);
+    std::printf("the same, a word on every page: %.1f ms (%zu lines)\n", coldCommonMs,
+                coldCommonPages);
     for (const Case& c : cases) {
         std::vector<double> times;
         size_t found = 0;
         for (int i = 0; i < 7; ++i)
             times.push_back(firstScreen(*index, book, c.query, &found));
-        std::printf("warm, %-26s %8.1f ms (%zu pages)\n", c.name, median(times), found);
+        qint64 all = 0;
+        const double countMs = counts(*index, c.query, &all);
+        std::printf("warm, %-26s %8.1f ms (%zu pages); the counts follow in %.0f ms (%lld pages)\n",
+                    c.name, median(times), found, countMs, static_cast<long long>(all));
+    }
+    // With Turkish letters told apart each candidate page is read again.
+    for (const Case& c : {cases[1], cases[3]}) {
+        std::vector<double> times;
+        size_t found = 0;
+        for (int i = 0; i < 7; ++i)
+            times.push_back(firstScreen(*index, book, c.query, &found, false));
+        qint64 all = 0;
+        const double countMs = counts(*index, c.query, &all, false);
+        std::printf("letters told apart, %-15s %8.1f ms (%zu pages); the counts follow in %.0f ms "
+                    "(%lld pages)\n",
+                    c.name, median(times), found, countMs, static_cast<long long>(all));
     }
 
     // A post of a 4 KB page, without and with the index taking it in.

@@ -151,7 +151,12 @@ TForm1::TForm1(NoBook noBook, QWidget* parent)
         addCommands(new PrintController(Yazi, this));
         addCommands(new bookexport::ExportController(Table1, this));
         addCommands(new SettingsController(this));
-        addCommands(new search::SearchController(Table1, m_book, Yazi, this, this));
+        auto* bookSearch = new search::SearchController(
+            Table1, [this](data::Bookmark page) { return m_book->openPage(page); }, Yazi, this,
+            this);
+        connect(m_book, &BookController::bookChanged, bookSearch,
+                platform::guarded(bookSearch, &search::SearchController::bookChanged));
+        addCommands(bookSearch);
         createToolBar1();
         m_about = new AboutController(Label34, ToolBar1, this);
         addCommands(m_about);

@@ -1,6 +1,7 @@
 // The main window's view settings file: which bars and formatting controls
 // show, where the two tool bars are docked, the View menu's check marks, the
-// read-only flags, whether the book is open and the width of the tree panel.
+// read-only flags, whether the book is open, the width of the tree panel,
+// spell checking and the book search's panel.
 // Written entry by entry at every close, read once when the window is first
 // shown. Every other line of the file is left as it is.
 
@@ -11,6 +12,7 @@
 #include "editor/formatcontroller.h"
 #include "platform/profile.h"
 #include "platform/programpaths.h"
+#include "search/searchcontroller.h"
 #include "spell/spellcontroller.h"
 #include "spell/speller.h"
 
@@ -34,6 +36,7 @@ const QString kAktivasyon = QStringLiteral("Aktivasyon");
 const QString kGorunum = QStringLiteral("Gorunum");
 const QString kGrid = QStringLiteral("Grid");
 const QString kYazim = QStringLiteral("Yazim");
+const QString kArama = QStringLiteral("Arama");
 
 // The editor keeps at least this much of the window when the file asks for
 // a tree panel wider than the window.
@@ -133,6 +136,15 @@ void TForm1::SaveViewSettings() {
     if (!m_spell->language().isEmpty())
         platform::writePrivateProfileString(kYazim, QStringLiteral("Dil"), m_spell->language(),
                                             IniFileName());
+    // The book search's panel, in a section of its own after the others.
+    if (const auto* finder = findChild<search::SearchController*>()) {
+        const search::SearchController::PanelState panel = finder->panelState();
+        file.writeBool(kArama, QStringLiteral("Goster"), panel.shown);
+        file.writeBool(kArama, QStringLiteral("TurkceHarfler"), panel.plainLetters);
+        file.writeInt(kArama, QStringLiteral("Yer"), int(panel.area));
+        file.writeBool(kArama, QStringLiteral("Yuzer"), panel.floating);
+        file.writeInt(kArama, QStringLiteral("Boyut"), panel.size);
+    }
 }
 
 void TForm1::LoadViewSettings() {
@@ -176,6 +188,16 @@ void TForm1::LoadViewSettings() {
     m_spell->setLanguage(platform::getPrivateProfileString(kYazim, QStringLiteral("Dil"),
                                                            m_spell->language(), IniFileName()));
     m_spell->setOn(file.readBool(kYazim, QStringLiteral("Denetim"), m_spell->isOn()));
+    if (auto* finder = findChild<search::SearchController*>()) {
+        search::SearchController::PanelState panel = finder->panelState();
+        panel.shown = file.readBool(kArama, QStringLiteral("Goster"), panel.shown);
+        panel.plainLetters =
+            file.readBool(kArama, QStringLiteral("TurkceHarfler"), panel.plainLetters);
+        panel.area = Qt::DockWidgetArea(file.readInt(kArama, QStringLiteral("Yer"), panel.area));
+        panel.floating = file.readBool(kArama, QStringLiteral("Yuzer"), panel.floating);
+        panel.size = file.readInt(kArama, QStringLiteral("Boyut"), 0);
+        finder->setPanelState(panel);
+    }
 }
 
 bool TForm1::isSpellCheckAvailable() const {

@@ -6,11 +6,8 @@
 #include "platform/wipe.h"
 
 #include <QStringList>
-#include <QTimer>
 
 #include <atomic>
-#include <exception>
-#include <thread>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -72,11 +69,8 @@ struct BookUpgrade::Work {
     BookKey key;
     double expectedSteps = 1;
     std::atomic<qint64> reports{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
-    QString error; // written by the thread before done is set
-    std::thread thread;
-    QTimer* timer = nullptr;
+    // Set by the owner to stop the work (nothing of it is kept then).
+    const std::atomic<bool>* cancel = nullptr;
 
     ~Work() {
         platform::wipe(password);
@@ -86,10 +80,11 @@ struct BookUpgrade::Work {
     static int onProgress(void* self) {
         auto* work = static_cast<Work*>(self);
         work->reports.fetch_add(1, std::memory_order_relaxed);
-        return work->cancel.load(std::memory_order_relaxed) ? 1 : 0;
+        return work->cancel->load(std::memory_order_relaxed) ? 1 : 0;
     }
 
-    void run() {
+    void run(const std::atomic<bool>& stop) {
+        cancel = &stop;
         SqliteDb db;
         const int opened = db.open(fileName);
         if (opened != SQLITE_OK)
@@ -132,10 +127,10 @@ struct BookUpgrade::Work {
                                QByteArray::number(std::max(version, layout::currentVersion)))
                         .constData());
             if (const auto& hook = inTransactionHook())
-                hook([this] { return cancel.load(); });
+                hook([this] { return cancel->load(); });
             // A stop asked for after the engine's last step still keeps
             // nothing: the write that asked for it goes first.
-            if (cancel)
+            if (*cancel)
                 throw platform::Error(QStringLiteral("Kitabın hazırlanması durduruldu."));
             db.exec("COMMIT");
         } catch (...) {
@@ -153,25 +148,17 @@ void BookUpgrade::setInTransactionForTests(InTransaction work) {
 }
 
 BookUpgrade::~BookUpgrade() {
-    if (!m_work)
-        return;
-    m_work->cancel = true;
-    if (m_work->thread.joinable())
-        m_work->thread.join();
+    m_thread.stop();
 }
 
 bool BookUpgrade::stepAside() {
-    if (!running())
-        return false;
-    m_work->cancel = true;
-    m_work->thread.join();
-    m_work->timer->deleteLater();
+    const bool wasRunning = m_thread.stop();
     m_work.reset();
-    return true;
+    return wasRunning;
 }
 
 bool BookUpgrade::running() const {
-    return m_work && m_work->thread.joinable();
+    return m_thread.running();
 }
 
 void BookUpgrade::start(const QString& fileName, const QString& password, int rows,
@@ -184,41 +171,18 @@ void BookUpgrade::start(const QString& fileName, const QString& password, int ro
     work->password = password.toUtf8();
     work->key = key;
     work->expectedSteps = std::max(1.0, rows * stepsPerRow);
-    m_lastPercent = -1;
-    work->thread = std::thread([work] {
-        try {
-            work->run();
-        } catch (const platform::Error& error) {
-            work->error = error.text();
-        } catch (const std::exception& error) {
-            work->error = QString::fromLocal8Bit(error.what());
-        }
-        work->done = true;
-    });
-    work->timer = new QTimer(this);
-    work->timer->setInterval(100);
-    connect(work->timer, &QTimer::timeout, this, &BookUpgrade::poll);
-    work->timer->start();
-}
-
-void BookUpgrade::poll() {
-    if (!m_work)
-        return;
-    Work& work = *m_work;
-    if (work.done) {
-        work.thread.join();
-        work.timer->deleteLater();
-        const QString error = work.error;
+    BackgroundWork::Watch watch;
+    watch.intervalMs = 100;
+    watch.percent = [work] {
+        const double steps = double(work->reports.load()) * stepsPerReport;
+        return std::min(99, int(100 * steps / work->expectedSteps));
+    };
+    watch.progress = [this](int percent) { Q_EMIT progress(percent); };
+    watch.finished = [this](const QString& error) {
         m_work.reset();
         Q_EMIT finished(error);
-        return;
-    }
-    const double steps = double(work.reports.load()) * stepsPerReport;
-    const int percent = std::min(99, int(100 * steps / work.expectedSteps));
-    if (percent == m_lastPercent)
-        return;
-    m_lastPercent = percent;
-    Q_EMIT progress(percent);
+    };
+    m_thread.start([work](const std::atomic<bool>& stop) { work->run(stop); }, std::move(watch));
 }
 
 } // namespace data

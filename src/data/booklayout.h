@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/backgroundwork.h"
 #include "data/sqlite.h"
 
 #include <QObject>
@@ -74,10 +75,9 @@ Q_SIGNALS:
 
 private:
     struct Work;
-    void poll();
 
     std::unique_ptr<Work> m_work;
-    int m_lastPercent = -1;
+    BackgroundWork m_thread{this};
 };
 
 } // namespace data

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "data/backgroundwork.h"
 #include "search/searchindex.h"
 
 #include <QObject>
 
-#include <memory>
+#include <functional>
 
-class QTimer;
+#include <memory>
 
 namespace search {
 
@@ -29,6 +30,12 @@ public:
     // own waits little for the index's write lock.
     static constexpr int batchPages = 100;
 
+    // Test hook: runs on the worker thread after each batch is committed,
+    // with the pages built so far; `stopping` tells it that the work is
+    // being stopped. An empty function removes it.
+    using BetweenBatches = std::function<void(qint64 built, const std::function<bool()>& stopping)>;
+    static void setBetweenBatchesForTests(BetweenBatches hook);
+
 Q_SIGNALS:
     // 0 to 99 while the work goes on.
     void progress(int percent);
@@ -38,10 +45,9 @@ Q_SIGNALS:
 
 private:
     struct Work;
-    void poll();
 
     std::unique_ptr<Work> m_work;
-    int m_lastPercent = -1;
+    data::BackgroundWork m_thread{this};
 };
 
 } // namespace search

@@ -1,6 +1,5 @@
 #include "search/searchcontroller.h"
 
-#include "book/bookcontroller.h"
 #include "data/booktable.h"
 #include "platform/commands.h"
 #include "platform/error.h"
@@ -24,6 +23,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
@@ -39,6 +39,10 @@ namespace {
 constexpr int typingPause = 250;
 // Results listed at most; the counts are of all of them.
 constexpr int listedResults = 1000;
+// The lines shown at once, found before anything is counted.
+constexpr int firstScreenLines = 50;
+// Counting goes on in slices of this many milliseconds between events.
+constexpr int countSlice = 15;
 // The role of a result line's HTML (names, then the snippet).
 constexpr int HtmlRole = Qt::UserRole + 1;
 // Whether the line has its snippet yet.
@@ -85,13 +89,22 @@ QString namesHtml(const Result& result) {
     return html;
 }
 
+// A result line: its names now, its snippet once it is on the screen.
+void addLine(QListWidget* list, const Result& result) {
+    auto* item = new QListWidgetItem(list);
+    item->setData(RowidRole, result.rowid);
+    item->setData(HtmlRole, namesHtml(result));
+    item->setData(SnippetRole, false);
+    item->setText(result.konu + QStringLiteral(" / ") + result.altkonu);
+}
+
 } // namespace
 
-SearchController::SearchController(data::BookTable* table, BookController* book,
+SearchController::SearchController(data::BookTable* table, OpenPage openPage,
                                    richedit::RichEdit* editor, platform::StatusPanels* status,
                                    QMainWindow* window)
-    : QObject(window), m_table(table), m_book(book), Yazi(editor), m_status(status),
-      m_window(window) {
+    : QObject(window), m_table(table), m_openPage(std::move(openPage)), Yazi(editor),
+      m_status(status), m_window(window) {
     setObjectName(QStringLiteral("SearchController"));
     using platform::guarded;
     QAction* search = platform::makeCommand(this, {"KitapAra1", "Kitapta Ara ...",
@@ -127,6 +140,11 @@ SearchController::SearchController(data::BookTable* table, BookController* book,
     m_dock->setWidget(body);
     window->addDockWidget(Qt::LeftDockWidgetArea, m_dock);
     m_dock->hide();
+    // The size it had when closed is the one it gets back.
+    connect(m_dock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible && m_dock->isHidden() && !m_dock->isFloating())
+            m_panelSize = dockedSize();
+    });
 
     m_pause = new QTimer(this);
     m_pause->setSingleShot(true);
@@ -148,13 +166,15 @@ SearchController::SearchController(data::BookTable* table, BookController* book,
     m_query->installEventFilter(this);
     m_list->installEventFilter(this);
 
+    m_countTimer = new QTimer(this);
+    m_countTimer->setInterval(0);
+    connect(m_countTimer, &QTimer::timeout, this, guarded(this, &SearchController::countSome));
+
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
     m_retry->setInterval(2000);
     connect(m_retry, &QTimer::timeout, this, guarded(this, &SearchController::startBuild));
 
-    connect(book, &BookController::bookChanged, this,
-            guarded(this, &SearchController::bookChanged));
     connect(table, &data::BookTable::afterPost, this,
             guarded(this, &SearchController::tableWritten));
     connect(table, &data::BookTable::afterDelete, this,
@@ -174,6 +194,47 @@ void SearchController::KitapAra1Click() {
     m_query->selectAll();
 }
 
+SearchController::PanelState SearchController::panelState() const {
+    PanelState state;
+    state.shown = m_dock->isVisibleTo(m_window);
+    state.plainLetters = m_plainLetters->isChecked();
+    state.area = m_window->dockWidgetArea(m_dock);
+    state.floating = m_dock->isFloating();
+    // A panel not on the screen keeps the size it had.
+    state.size = state.shown && !state.floating ? dockedSize() : m_panelSize;
+    return state;
+}
+
+int SearchController::dockedSize() const {
+    const Qt::DockWidgetArea area = m_window->dockWidgetArea(m_dock);
+    const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    return across ? m_dock->height() : m_dock->width();
+}
+
+void SearchController::setPanelState(const PanelState& state) {
+    m_plainLetters->setChecked(state.plainLetters);
+    Qt::DockWidgetArea area = Qt::LeftDockWidgetArea;
+    switch (state.area) {
+    case Qt::LeftDockWidgetArea:
+    case Qt::RightDockWidgetArea:
+    case Qt::TopDockWidgetArea:
+    case Qt::BottomDockWidgetArea:
+        area = state.area;
+        break;
+    default:
+        break; // a value the file should not hold: the designed place
+    }
+    if (m_window->dockWidgetArea(m_dock) != area)
+        m_window->addDockWidget(area, m_dock);
+    m_dock->setFloating(state.floating);
+    m_dock->setVisible(state.shown);
+    m_panelSize = std::max(0, state.size);
+    if (state.shown && !state.floating && state.size > 0) {
+        const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+        m_window->resizeDocks({m_dock}, {state.size}, across ? Qt::Vertical : Qt::Horizontal);
+    }
+}
+
 BookAccess SearchController::bookAccess() const {
     BookAccess access;
     access.fileName = m_table->fileName();
@@ -182,10 +243,17 @@ BookAccess SearchController::bookAccess() const {
     return access;
 }
 
+// The counting reads the index: it goes first.
+void SearchController::forgetIndex() {
+    m_countTimer->stop();
+    m_counting.reset();
+    m_index.reset();
+}
+
 void SearchController::dropIndex() {
     if (m_builder)
         m_builder->stop();
-    m_index.reset();
+    forgetIndex();
     m_scanOnly = false;
     m_ready = false;
     m_retries = 0;
@@ -265,24 +333,35 @@ bool SearchController::openIndex() {
     return m_index != nullptr;
 }
 
+// The index failed: its files go and the first build starts again.
+void SearchController::rebuildIndex() {
+    const QString file = m_index->fileName();
+    forgetIndex();
+    if (m_builder)
+        m_builder->stop();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    m_ready = false;
+    startBuild();
+}
+
 void SearchController::tableWritten() {
     // The page just stored is found at once: the index takes in the change
     // now, in the same step as the post or delete.
     if (!openIndex())
         return;
+    // Counts under way are made again over the changed index.
+    const bool recount = m_counting != nullptr;
+    m_countTimer->stop();
+    m_counting.reset();
     try {
         m_index->catchUp();
+        if (recount)
+            startCounting();
         resumeBuild();
     } catch (const platform::Error&) {
         // A damaged index is built again; the write itself went through.
-        const QString file = m_index->fileName();
-        m_index.reset();
-        if (m_builder)
-            m_builder->stop();
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(file + QLatin1String(suffix));
-        m_ready = false;
-        startBuild();
+        rebuildIndex();
     }
 }
 
@@ -300,29 +379,26 @@ void SearchController::searchNow() {
     runSearch();
 }
 
+// The first screen of results comes first; the counts (and the rest of the
+// list) follow, a slice at a time, so that typing goes on meanwhile.
 void SearchController::runSearch() {
     m_pause->stop();
+    m_countTimer->stop();
+    m_counting.reset();
     m_lastQuery = Query(m_query->text(), m_plainLetters->isChecked());
     m_results = {};
+    bool indexed = false;
     if (!m_lastQuery.isEmpty() && m_table->active()) {
-        bool indexed = false;
         if (openIndex()) {
             try {
                 m_index->catchUp();
-                m_results = m_index->search(m_lastQuery);
+                m_results = m_index->firstResults(m_lastQuery, firstScreenLines);
                 indexed = true;
                 resumeBuild();
             } catch (const platform::Error&) {
                 // A damaged index: it goes and is built again; this search
                 // reads the pages meanwhile.
-                const QString file = m_index->fileName();
-                m_index.reset();
-                if (m_builder)
-                    m_builder->stop();
-                for (const char* suffix : {"", "-wal", "-shm"})
-                    QFile::remove(file + QLatin1String(suffix));
-                m_ready = false;
-                startBuild();
+                rebuildIndex();
             }
         }
         if (!indexed) {
@@ -339,30 +415,91 @@ void SearchController::runSearch() {
     const int listed = int(std::min<size_t>(m_results.pages.size(), listedResults));
     for (int i = 0; i < listed; ++i) {
         const Result& result = m_results.pages[size_t(i)];
-        auto* item = new QListWidgetItem(m_list);
-        item->setData(RowidRole, result.rowid);
-        item->setData(HtmlRole, namesHtml(result));
-        item->setData(SnippetRole, false);
-        item->setText(result.konu + QStringLiteral(" / ") + result.altkonu);
-    }
-    if (m_lastQuery.isEmpty()) {
-        m_count->clear();
-    } else {
-        QString text = m_results.pages.empty() ? QStringLiteral("Bulunamadı.")
-                                               : QStringLiteral("%1 sayfada %2 sonuç")
-                                                     .arg(m_results.pages.size())
-                                                     .arg(m_results.hits);
-        if (m_results.pages.size() > size_t(listed))
-            text += QStringLiteral(" (ilk %1 sayfa listelendi)").arg(listed);
-        if (m_results.partial || (!m_ready && !m_scanOnly))
-            text +=
-                QStringLiteral("\nArama dizini hazırlanıyor; şimdilik bulunanlar gösteriliyor.");
-        m_count->setText(text);
+        addLine(m_list, result);
     }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     fillList();
+    if (indexed && m_results.found < 0)
+        startCounting();
+    else
+        showCount();
     Q_EMIT searched();
+}
+
+void SearchController::startCounting() {
+    if (!m_index || m_lastQuery.isEmpty())
+        return;
+    m_counting = std::make_unique<Counting>(*m_index, m_lastQuery, size_t(listedResults));
+    // A small book is counted at once, without a "counting" line between.
+    countSome();
+}
+
+void SearchController::countSome() {
+    if (!m_counting)
+        return;
+    bool done = false;
+    try {
+        done = m_counting->step(countSlice);
+    } catch (const platform::Error&) {
+        // The index failed under the counting: the next search finds out
+        // and builds it again; the first screen stays.
+        m_countTimer->stop();
+        m_counting.reset();
+        showCount();
+        return;
+    }
+    if (!done) {
+        showCount();
+        if (!m_countTimer->isActive())
+            m_countTimer->start();
+        return;
+    }
+    m_countTimer->stop();
+    m_results = m_counting->results();
+    m_counting.reset();
+    // The first screen is the head of the counted list: what it lacks is
+    // added below it, the lines shown (and the one chosen) stay.
+    QSet<qint64> shown;
+    for (int row = 0; row < m_list->count(); ++row)
+        shown.insert(m_list->item(row)->data(RowidRole).toLongLong());
+    for (const Result& result : m_results.pages) {
+        if (m_list->count() >= listedResults)
+            break;
+        if (shown.contains(result.rowid))
+            continue;
+        addLine(m_list, result);
+    }
+    if (m_list->currentRow() < 0 && m_list->count() > 0)
+        m_list->setCurrentRow(0);
+    fillList();
+    showCount();
+    Q_EMIT counted();
+}
+
+void SearchController::showCount() {
+    if (m_lastQuery.isEmpty()) {
+        m_count->clear();
+        return;
+    }
+    QString text;
+    if (m_counting) {
+        text = m_results.pages.empty()
+                   ? QStringLiteral("Aranıyor …")
+                   : QStringLiteral("Sonuçlar sayılıyor … (şimdiye dek %1 sayfa)")
+                         .arg(m_counting->pagesSoFar());
+    } else if (m_results.found < 0) {
+        text = QStringLiteral("İlk %1 sayfa gösteriliyor.").arg(m_results.pages.size());
+    } else {
+        text = m_results.found == 0
+                   ? QStringLiteral("Bulunamadı.")
+                   : QStringLiteral("%1 sayfada %2 sonuç").arg(m_results.found).arg(m_results.hits);
+        if (m_results.found > qint64(m_list->count()) && m_list->count() >= listedResults)
+            text += QStringLiteral(" (ilk %1 sayfa listelendi)").arg(m_list->count());
+    }
+    if (m_results.partial || (!m_ready && !m_scanOnly))
+        text += QStringLiteral("\nArama dizini hazırlanıyor; şimdilik bulunanlar gösteriliyor.");
+    m_count->setText(text);
 }
 
 // The snippets of the lines on the screen (and a few more), read from their
@@ -415,7 +552,7 @@ void SearchController::openResult(int row) {
 bool SearchController::selectHit(int row, bool forward, bool fromCaret) {
     const qint64 rowid = m_list->item(row)->data(RowidRole).toLongLong();
     if (m_table->bookmark() != rowid || m_table->state() == data::TableState::Insert) {
-        if (!m_book->openPage(rowid))
+        if (!m_openPage(rowid))
             return false;
         fromCaret = false;
     }

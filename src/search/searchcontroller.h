@@ -5,9 +5,9 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
-class BookController;
 class QCheckBox;
 class QDockWidget;
 class QLabel;
@@ -43,7 +43,11 @@ class IndexBuilder;
 class SearchController : public QObject {
     Q_OBJECT
 public:
-    SearchController(data::BookTable* table, BookController* book, richedit::RichEdit* editor,
+    // Shows a page the way a click in the tree does (the page being edited
+    // stored or kept as the user says); false when the page shown stays.
+    using OpenPage = std::function<bool(qint64 rowid)>;
+
+    SearchController(data::BookTable* table, OpenPage openPage, richedit::RichEdit* editor,
                      platform::StatusPanels* status, QMainWindow* window);
     ~SearchController() override;
 
@@ -52,18 +56,41 @@ public:
     bool building() const;
     // The first build came to its end (or the book is searched by reading it).
     bool isReady() const { return m_ready; }
+    // What a user expects of the panel after a restart. The query itself is
+    // not kept: it holds the book's words, which never go to disk in the
+    // clear.
+    struct PanelState {
+        bool shown = false;
+        // "Türkçe harfleri ayırt etme" ticked.
+        bool plainLetters = true;
+        Qt::DockWidgetArea area = Qt::LeftDockWidgetArea;
+        bool floating = false;
+        // The width beside the tree, the height above or under the page;
+        // 0 keeps the laid-out size.
+        int size = 0;
+    };
+    PanelState panelState() const;
+    // Applied when the window is shown, so that sizes take.
+    void setPanelState(const PanelState& state);
+
+    // Another book (or none) is shown: the index follows it.
+    void bookChanged();
     // Runs the search now instead of after the pause.
     void searchNow();
+    // The counts of the last search are still being made.
+    bool counting() const { return m_counting != nullptr; }
 
 Q_SIGNALS:
     // A search was run and its results are shown.
     void searched();
+    // The counts of the last search are shown, and the list holds all the
+    // pages it lists.
+    void counted();
     // The first build of the index came to its end (or found nothing to do).
     void indexReady();
 
 private:
     void KitapAra1Click();
-    void bookChanged();
     void startBuild();
     void resumeBuild();
     void buildFinished(const QString& error, bool noIndex);
@@ -76,10 +103,16 @@ private:
     bool openIndex();
     void dropIndex();
     void fillList();
+    void startCounting();
+    void countSome();
+    void showCount();
+    void forgetIndex();
+    void rebuildIndex();
+    int dockedSize() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     data::BookTable* m_table;
-    BookController* m_book;
+    OpenPage m_openPage;
     richedit::RichEdit* Yazi;
     platform::StatusPanels* m_status;
     QMainWindow* m_window;
@@ -100,6 +133,11 @@ private:
     bool m_ready = false;
     Query m_lastQuery;
     Results m_results;
+    // The counts made after the first screen, a slice at a time.
+    std::unique_ptr<Counting> m_counting;
+    QTimer* m_countTimer = nullptr;
+    // The panel's size as last seen docked, for the view settings.
+    int m_panelSize = 0;
 };
 
 } // namespace search

@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -85,16 +88,55 @@ void countHits(QByteArrayView info, int terms, Result& result) {
         }
 }
 
-void sortResults(std::vector<Result>& pages) {
-    std::sort(pages.begin(), pages.end(), [](const Result& a, const Result& b) {
-        if (a.nameHit != b.nameHit)
-            return a.nameHit;
-        if (const int c = a.konu.compare(b.konu); c != 0)
-            return c < 0;
-        if (const int c = a.altkonu.compare(b.altkonu); c != 0)
-            return c < 0;
-        return a.rowid < b.rowid;
-    });
+// Names compared by code point, as the engine compares their UTF-8 bytes
+// (a surrogate pair sorts after every other UTF-16 unit), so that the list
+// has one order whether the engine or this program sorted it.
+int compareNames(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x == y)
+            continue;
+        const auto weight = [](char16_t u) {
+            return QChar::isSurrogate(u) ? int(u) + 0x10000 : int(u);
+        };
+        return weight(x) < weight(y) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The list's order: name hits first, then by topic, subtopic and record.
+bool listLess(const Result& a, const Result& b) {
+    if (a.nameHit != b.nameHit)
+        return a.nameHit;
+    if (const int c = compareNames(a.konu, b.konu); c != 0)
+        return c < 0;
+    if (const int c = compareNames(a.altkonu, b.altkonu); c != 0)
+        return c < 0;
+    return a.rowid < b.rowid;
+}
+
+// Sets of docids at most this big are looked up and sorted; bigger ones are
+// found by walking the pages in name order until the screen is full.
+constexpr size_t lookedUpDocids = 2000;
+
+// The query's terms as the index holds them (the plain-letter fold), each a
+// quoted phrase.
+QStringList indexPhrases(const Query& query) {
+    QStringList phrases;
+    for (const Term& term : query.terms()) {
+        QString phrase = QLatin1Char('"') + foldForSearch(term.words.join(QLatin1Char(' ')), true);
+        if (term.prefix)
+            phrase += QLatin1Char('*');
+        phrases << phrase + QLatin1Char('"');
+    }
+    return phrases;
+}
+
+// A page's bytes, whether the column holds them as a blob or as text.
+QByteArray pageBytes(const QVariant& value) {
+    return value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
 }
 
 // Whether the page matches under a query with Turkish letters told apart,
@@ -109,6 +151,13 @@ bool matchesStrictly(const Query& query, const QString& konu, const QString& alt
     result.nameHit = !query.hits(names).empty();
     result.hits = int(query.hits(all).size());
     return true;
+}
+
+// The pages in list order without sorting them: the first screen of results
+// walks it when very many pages match. Indexes made before it get it when
+// next opened.
+void nameOrder(data::SqliteDb& index) {
+    index.exec("CREATE INDEX IF NOT EXISTS sayfa_ad ON sayfa (konu, altkonu, kayit)");
 }
 
 void openBook(data::SqliteDb& db, const BookAccess& book) {
@@ -197,6 +246,8 @@ void SearchIndex::createSchema(const QByteArray& identity) {
             data::SqliteStatement tables(m_index,
                                          "SELECT 1 FROM sqlite_master WHERE name = 'bilgi'");
             if (tables.step()) {
+                tables.reset();
+                nameOrder(m_index);
                 m_index.exec("COMMIT");
                 return;
             }
@@ -208,6 +259,7 @@ void SearchIndex::createSchema(const QByteArray& identity) {
         // text).
         m_index.exec("CREATE TABLE sayfa (docid INTEGER PRIMARY KEY AUTOINCREMENT, "
                      "kayit INTEGER NOT NULL UNIQUE, konu TEXT, altkonu TEXT)");
+        nameOrder(m_index);
         m_index.exec("CREATE VIRTUAL TABLE metin USING fts4(konu, altkonu, yazi, content=\"\")");
         setInfo("kimlik", identity);
         setInfo("bicim", indexFormat);
@@ -286,9 +338,7 @@ void SearchIndex::indexRow(qint64 rowid) {
     row.bind(1, rowid);
     if (row.step()) {
         const QVariant page = row.columnValue(2);
-        indexPage(rowid, row.columnText(0), row.columnText(1),
-                  page.typeId() == QMetaType::QString ? page.toString().toUtf8()
-                                                      : page.toByteArray());
+        indexPage(rowid, row.columnText(0), row.columnText(1), pageBytes(page));
         return;
     }
     data::SqliteStatement drop(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
@@ -314,9 +364,7 @@ int SearchIndex::buildSome(int pages, const std::atomic<bool>* stop) {
             while (rows.step()) {
                 const qint64 rowid = rows.columnInt64(0);
                 const QVariant page = rows.columnValue(3);
-                indexPage(rowid, rows.columnText(1), rows.columnText(2),
-                          page.typeId() == QMetaType::QString ? page.toString().toUtf8()
-                                                              : page.toByteArray());
+                indexPage(rowid, rows.columnText(1), rows.columnText(2), pageBytes(page));
                 upTo = rowid;
                 ++done;
                 if (stop && stop->load(std::memory_order_relaxed))
@@ -391,60 +439,215 @@ int SearchIndex::catchUp() {
     return int(rowids.size());
 }
 
-Results SearchIndex::search(const Query& query) {
+std::vector<qint64> SearchIndex::matchingDocids(const QString& expression) {
+    std::vector<qint64> docids;
+    data::SqliteStatement rows(m_index, "SELECT docid FROM metin WHERE metin MATCH ?1");
+    rows.bind(1, expression);
+    while (rows.step())
+        docids.push_back(rows.columnInt64(0));
+    // The engine gives them in docid order; sorted all the same, as the
+    // lookups below rely on it.
+    if (!std::is_sorted(docids.begin(), docids.end()))
+        std::sort(docids.begin(), docids.end());
+    return docids;
+}
+
+bool SearchIndex::pageTextOf(qint64 rowid, QString& text) {
+    data::SqliteStatement page(m_book, "SELECT Aciklama FROM Sarmalkent WHERE rowid = ?1");
+    page.bind(1, rowid);
+    if (!page.step())
+        return false;
+    text = pageText(pageBytes(page.columnValue(0)));
+    return true;
+}
+
+template <typename Take>
+void SearchIndex::inListOrder(const std::vector<qint64>& docids, Take take) {
+    if (docids.size() <= lookedUpDocids) {
+        std::vector<Result> rows;
+        data::SqliteStatement one(m_index,
+                                  "SELECT kayit, konu, altkonu FROM sayfa WHERE docid = ?1");
+        for (const qint64 docid : docids) {
+            one.reset();
+            one.bind(1, docid);
+            if (!one.step())
+                continue; // words of a page written since, or deleted
+            Result row;
+            row.rowid = one.columnInt64(0);
+            row.konu = one.columnText(1);
+            row.altkonu = one.columnText(2);
+            rows.push_back(std::move(row));
+        }
+        std::sort(rows.begin(), rows.end(), listLess);
+        for (Result& row : rows)
+            if (take(std::move(row)))
+                return;
+        return;
+    }
+    // Many pages: those listed first are among the first in name order.
+    data::SqliteStatement walk(
+        m_index, "SELECT docid, kayit, konu, altkonu FROM sayfa ORDER BY konu, altkonu, kayit");
+    while (walk.step()) {
+        if (!std::binary_search(docids.begin(), docids.end(), walk.columnInt64(0)))
+            continue;
+        Result row;
+        row.rowid = walk.columnInt64(1);
+        row.konu = walk.columnText(2);
+        row.altkonu = walk.columnText(3);
+        if (take(std::move(row)))
+            return;
+    }
+}
+
+Results SearchIndex::firstResults(const Query& query, int lines) {
     Results results;
-    if (query.isEmpty())
+    if (query.isEmpty() || lines <= 0)
         return results;
     results.partial = !complete();
-    // The index holds the plain-letter fold: the query goes in folded the
-    // same way, and a query that tells Turkish letters apart is checked
-    // against each page found.
-    const QString expression = query.plainLetters() ? query.matchExpression() : [&] {
-        QStringList words;
-        for (const Term& term : query.terms()) {
-            QString w = QLatin1Char('"') + foldForSearch(term.words.join(QLatin1Char(' ')), true);
-            if (term.prefix)
-                w += QLatin1Char('*');
-            words << w + QLatin1Char('"');
-        }
-        return words.join(QLatin1Char(' '));
-    }();
-    data::SqliteStatement rows(
-        m_index, "SELECT s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
-                 "JOIN sayfa s ON s.docid = metin.docid WHERE metin MATCH ?1");
-    rows.bind(1, expression);
-    const int terms = int(query.terms().size());
-    while (rows.step()) {
-        Result result;
-        result.rowid = rows.columnInt64(0);
-        result.konu = rows.columnText(1);
-        result.altkonu = rows.columnText(2);
-        countHits(rows.columnValue(3).toByteArray(), terms, result);
-        results.pages.push_back(std::move(result));
+    const QStringList phrases = indexPhrases(query);
+    const std::vector<qint64> all = matchingDocids(phrases.join(QLatin1Char(' ')));
+    if (all.empty()) {
+        results.found = 0;
+        return results;
     }
-    if (!query.plainLetters()) {
-        std::vector<Result> kept;
-        data::SqliteStatement page(m_book, "SELECT Aciklama FROM Sarmalkent WHERE rowid = ?1");
-        for (Result& result : results.pages) {
-            page.reset();
-            page.bind(1, result.rowid);
-            if (!page.step())
-                continue;
-            const QVariant bytes = page.columnValue(0);
-            const QString text =
-                pageText(bytes.typeId() == QMetaType::QString ? bytes.toString().toUtf8()
-                                                              : bytes.toByteArray());
-            Result checked = result;
-            checked.hits = 0;
-            if (matchesStrictly(query, result.konu, result.altkonu, text, checked))
-                kept.push_back(std::move(checked));
+    // Pages with a term in a name: each term's words in one name column
+    // (the engine takes a column only before a single word, not a phrase),
+    // then checked against the names themselves below.
+    std::vector<qint64> names;
+    for (const Term& term : query.terms())
+        for (const char* column : {"konu:", "altkonu:"}) {
+            QStringList words;
+            for (qsizetype w = 0; w < term.words.size(); ++w)
+                words << QLatin1String(column) + foldForSearch(term.words.at(w), true) +
+                             (term.prefix && w == term.words.size() - 1 ? QStringLiteral("*")
+                                                                        : QString());
+            const std::vector<qint64> found = matchingDocids(words.join(QLatin1Char(' ')));
+            names.insert(names.end(), found.begin(), found.end());
         }
-        results.pages = std::move(kept);
-    }
-    for (const Result& result : results.pages)
-        results.hits += result.hits;
-    sortResults(results.pages);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<qint64> named;
+    std::set_intersection(names.begin(), names.end(), all.begin(), all.end(),
+                          std::back_inserter(named));
+
+    // With Turkish letters told apart, each candidate is read and checked
+    // again, only as many as the screen needs.
+    const bool strict = !query.plainLetters();
+    std::vector<qint64> listed;
+    const auto full = [&] { return results.pages.size() >= size_t(lines); };
+    inListOrder(named, [&](Result row) {
+        if (strict) {
+            QString text;
+            if (!pageTextOf(row.rowid, text) ||
+                !matchesStrictly(query, row.konu, row.altkonu, text, row) || !row.nameHit)
+                return false;
+        } else if (query.hits(folded(row.konu)).empty() &&
+                   query.hits(folded(row.altkonu)).empty()) {
+            return false; // the words are in a name, but not as the term has them
+        }
+        row.nameHit = true;
+        listed.push_back(row.rowid);
+        results.pages.push_back(std::move(row));
+        return full();
+    });
+    if (full())
+        return results;
+    std::sort(listed.begin(), listed.end());
+    inListOrder(all, [&](Result row) {
+        if (std::binary_search(listed.begin(), listed.end(), row.rowid))
+            return false;
+        if (strict) {
+            QString text;
+            if (!pageTextOf(row.rowid, text) ||
+                !matchesStrictly(query, row.konu, row.altkonu, text, row))
+                return false;
+            // A name hit with the letters told apart was listed above.
+            if (row.nameHit)
+                return false;
+        }
+        results.pages.push_back(std::move(row));
+        return full();
+    });
     return results;
+}
+
+Results SearchIndex::search(const Query& query) {
+    Counting counting(*this, query, std::numeric_limits<size_t>::max());
+    while (!counting.step(1000)) {
+    }
+    return counting.results();
+}
+
+Counting::Counting(SearchIndex& index, const Query& query, size_t keep)
+    : m_index(index), m_query(query), m_keep(keep) {
+    m_expression = indexPhrases(query).join(QLatin1Char(' '));
+    if (query.isEmpty()) {
+        m_done = true;
+        m_results.found = 0;
+        return;
+    }
+    m_results.partial = !index.complete();
+}
+
+void Counting::trim() {
+    if (m_results.pages.size() <= m_keep)
+        return;
+    std::nth_element(m_results.pages.begin(), m_results.pages.begin() + qsizetype(m_keep),
+                     m_results.pages.end(), listLess);
+    m_results.pages.resize(m_keep);
+}
+
+Counting::~Counting() = default;
+
+bool Counting::step(int budgetMs) {
+    if (m_done)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    if (!m_rows) {
+        // The full-text table leads (each of its rows looks its page up).
+        m_rows = std::make_unique<data::SqliteStatement>(
+            m_index.m_index, "SELECT s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
+                             "CROSS JOIN sayfa s ON s.docid = metin.docid WHERE metin MATCH ?1");
+        m_rows->bind(1, m_expression);
+    }
+    // The index holds the plain-letter fold: a query that tells Turkish
+    // letters apart has each page found read and checked again.
+    const bool strict = !m_query.plainLetters();
+    const int terms = int(m_query.terms().size());
+    for (int row = 0;; ++row) {
+        // The clock is read every few rows where rows are quick.
+        if ((strict || row % 64 == 63) && clock.elapsed() >= budgetMs)
+            break;
+        if (!m_rows->step()) {
+            m_done = true;
+            break;
+        }
+        Result result;
+        result.rowid = m_rows->columnInt64(0);
+        result.konu = m_rows->columnText(1);
+        result.altkonu = m_rows->columnText(2);
+        if (strict) {
+            QString text;
+            if (!m_index.pageTextOf(result.rowid, text) ||
+                !matchesStrictly(m_query, result.konu, result.altkonu, text, result))
+                continue;
+        } else {
+            countHits(m_rows->columnValue(3).toByteArray(), terms, result);
+        }
+        ++m_pages;
+        m_results.hits += result.hits;
+        m_results.pages.push_back(std::move(result));
+        if (m_results.pages.size() / 3 > m_keep)
+            trim();
+    }
+    if (m_done) {
+        m_rows.reset();
+        trim();
+        std::sort(m_results.pages.begin(), m_results.pages.end(), listLess);
+        m_results.found = m_pages;
+    }
+    return m_done;
 }
 
 Results scanBook(data::SqliteDb& book, const Query& query) {
@@ -458,8 +661,7 @@ Results scanBook(data::SqliteDb& book, const Query& query) {
         result.konu = rows.columnText(1);
         result.altkonu = rows.columnText(2);
         const QVariant bytes = rows.columnValue(3);
-        const QString text = pageText(
-            bytes.typeId() == QMetaType::QString ? bytes.toString().toUtf8() : bytes.toByteArray());
+        const QString text = pageText(pageBytes(bytes));
         const bool plain = query.plainLetters();
         const QString names = foldForSearch(result.konu + QLatin1Char(' ') + result.altkonu, plain);
         const QString all = names + QLatin1Char(' ') + foldForSearch(text, plain);
@@ -470,7 +672,8 @@ Results scanBook(data::SqliteDb& book, const Query& query) {
         results.hits += result.hits;
         results.pages.push_back(std::move(result));
     }
-    sortResults(results.pages);
+    std::sort(results.pages.begin(), results.pages.end(), listLess);
+    results.found = qint64(results.pages.size());
     return results;
 }
 

@@ -33,7 +33,11 @@ struct Result {
 };
 
 struct Results {
+    // The pages in list order (name hits first, then by topic and subtopic),
+    // all of them or the first ones asked for.
     std::vector<Result> pages;
+    // The pages and hits in all, counted; -1 while not counted yet.
+    qint64 found = -1;
     qint64 hits = 0;
     // The index was still being built: pages not indexed yet are missing.
     bool partial = false;
@@ -86,9 +90,23 @@ public:
     // it fell behind what the log keeps. Returns the number of pages redone.
     int catchUp();
 
+    // Every result, counted and in list order.
     Results search(const Query& query);
+    // The first `lines` results in list order without counting the rest
+    // (found stays -1): what the first screen of the list needs, quick even
+    // when every page matches.
+    Results firstResults(const Query& query, int lines);
 
 private:
+    friend class Counting;
+    // The docids of the index's rows that match the expression, ascending.
+    std::vector<qint64> matchingDocids(const QString& expression);
+    // Goes through the pages of the docids (sorted) in list order and hands
+    // each to `take` until it says that it has enough.
+    template <typename Take> void inListOrder(const std::vector<qint64>& docids, Take take);
+    // The text of the book's page; false when it is gone.
+    bool pageTextOf(qint64 rowid, QString& text);
+
     SearchIndex() = default;
     void createSchema(const QByteArray& identity);
     void indexRow(qint64 rowid);
@@ -102,6 +120,37 @@ private:
     data::SqliteDb m_index;
     QString m_fileName;
     QByteArray m_identity;
+};
+
+// Counting every result of a query, a slice at a time, so that the window
+// goes on between slices. One statement goes through the matching pages
+// from the first slice to the last: the index must not be written on this
+// connection meanwhile (a change means counting again) and must outlive
+// the counting.
+class Counting {
+public:
+    // Keeps at most `keep` pages, the first ones in list order.
+    Counting(SearchIndex& index, const Query& query, size_t keep);
+    ~Counting();
+
+    // Counts for about `budgetMs`; true once every page has been counted.
+    bool step(int budgetMs);
+    bool done() const { return m_done; }
+    // The counts so far (final once done) and, once done, the pages kept.
+    const Results& results() const { return m_results; }
+    qint64 pagesSoFar() const { return m_pages; }
+
+private:
+    void trim();
+
+    SearchIndex& m_index;
+    Query m_query;
+    QString m_expression;
+    size_t m_keep;
+    std::unique_ptr<data::SqliteStatement> m_rows;
+    qint64 m_pages = 0;
+    bool m_done = false;
+    Results m_results;
 };
 
 // Searches the book by reading every page (the index's fallback, and the

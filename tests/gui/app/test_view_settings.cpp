@@ -12,6 +12,8 @@
 #include "spell/speller.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -55,6 +57,11 @@ QByteArray spellEntries() {
     return section;
 }
 
+// The book search panel's section: hidden, the letters option ticked, on
+// the left, docked, no size known yet.
+const QByteArray searchPanelEntries =
+    "\n[Arama]\nGoster=0\nTurkceHarfler=1\nYer=1\nYuzer=0\nBoyut=0\n";
+
 // What the first close writes after the database password, in order, for the
 // window in its designed state.
 const QByteArray designedEntries = "\n[Araclar]\nA1=1\nA2=1\nA4=1\n"
@@ -66,7 +73,7 @@ const QByteArray designedEntries = "\n[Araclar]\nA1=1\nA2=1\nA4=1\n"
                                    "B9=1\nB10=1\nB11=1\nB12=1\nB13=1\nB14=1\nB15=1\nB16=1\nB17=1\n"
                                    "B18=1\n"
                                    "\n[Grid]\nB5=193\n" +
-                                   spellEntries();
+                                   spellEntries() + searchPanelEntries;
 
 // One entry of the file: where it is, a value that differs from the window's
 // designed state, and what the window shows for it (1 or 0, or the width).
@@ -115,6 +122,12 @@ QList<Entry> entries() {
     list.append({"Grid", "B5", "250", [](TForm1* f) { return f->treePanelWidth(); }});
     if (turkishInstalled())
         list.append({"Yazim", "Denetim", "0", checked("YazimDenetimi1")});
+    list.append({"Arama", "TurkceHarfler", "0", [](TForm1* f) {
+                     return int(f->findChild<QCheckBox*>("TurkceHarfler")->isChecked());
+                 }});
+    list.append({"Arama", "Yer", "8", [](TForm1* f) {
+                     return int(f->dockWidgetArea(f->findChild<QDockWidget*>("AramaPaneli")));
+                 }});
     return list;
 }
 
@@ -128,6 +141,8 @@ int designedValue(const Entry& entry) {
         return QByteArray(entry.key) == "Alan" ? 0 : 1;
     if (section == "Yazim")
         return turkishInstalled() ? 1 : 0;
+    if (section == "Arama")
+        return 1;
     return 1;
 }
 

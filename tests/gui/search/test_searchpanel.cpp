@@ -8,6 +8,7 @@
 #include "data/booktable.h"
 #include "data/sqlite.h"
 #include "guifixture.h"
+#include "search/indexbuilder.h"
 #include "search/searchcontroller.h"
 
 #include <QCheckBox>
@@ -16,6 +17,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <sqlcipher/sqlite3.h>
 
 using testsupport::rtfPage;
@@ -23,12 +28,18 @@ using testsupport::rtfPage;
 namespace {
 
 struct Scene : testsupport::BookScene {
-    Scene() : BookScene(Later{}) {
-        makeBook({{"Giriş", "Başlarken", rtfPage("Merhaba dünya")},
-                  {"Giriş", "Kurulum", rtfPage("Kurulum adımları: ZÜMRÜT yüzük")},
-                  {"Biçim", "Kalın", rtfPage("kalın yazı ve zümrüt, bir zümrüt daha")}});
+    Scene()
+        : Scene({{"Giriş", "Başlarken", rtfPage("Merhaba dünya")},
+                 {"Giriş", "Kurulum", rtfPage("Kurulum adımları: ZÜMRÜT yüzük")},
+                 {"Biçim", "Kalın", rtfPage("kalın yazı ve zümrüt, bir zümrüt daha")}}) {}
+    // The window on a book of the pages; waits for the index's first build
+    // unless told not to.
+    explicit Scene(const QList<testsupport::Page>& pages, bool waitForIndex = true)
+        : BookScene(Later{}) {
+        makeBook(pages);
         openWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(controller()->isReady(), 20000);
+        if (waitForIndex)
+            QTRY_VERIFY_WITH_TIMEOUT(controller()->isReady(), 20000);
     }
     search::SearchController* controller() const {
         return find<search::SearchController>(QStringLiteral("SearchController"));
@@ -159,6 +170,113 @@ private Q_SLOTS:
         QCOMPARE(s.results(), QStringList{});
         s.search("safir");
         QCOMPARE(s.results(), QStringList{"Giriş/Başlarken"});
+    }
+
+    // While the first build goes on, the status bar shows its progress, and
+    // a search says that the index is being prepared and lists what it has;
+    // once the build is done the search is made again over every page.
+    void searchDuringFirstBuild() {
+        // The build stops after its first batch until the test lets it go.
+        std::atomic<bool> release{false};
+        struct Unhook {
+            ~Unhook() { search::IndexBuilder::setBetweenBatchesForTests({}); }
+        } unhook;
+        search::IndexBuilder::setBetweenBatchesForTests(
+            [&release](qint64 built, const std::function<bool()>& stopping) {
+                while (built >= search::IndexBuilder::batchPages && !release && !stopping())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        QList<testsupport::Page> pages;
+        for (int i = 0; i < 3 * search::IndexBuilder::batchPages; ++i)
+            pages << testsupport::Page{
+                QStringLiteral("Konu"), QStringLiteral("Sayfa %1").arg(i, 3, 10, QLatin1Char('0')),
+                rtfPage(i == 250 ? QStringLiteral("ortaksöz sonsöz") : QStringLiteral("ortaksöz"))};
+        Scene s(pages, false);
+        QTRY_COMPARE_WITH_TIMEOUT(s.panel(2), QStringLiteral("Arama dizini hazırlanıyor: %33"),
+                                  20000);
+        QVERIFY(!s.controller()->isReady());
+        const QString preparing =
+            QStringLiteral("\nArama dizini hazırlanıyor; şimdilik bulunanlar gösteriliyor.");
+        s.action("KitapAra1")->trigger();
+        s.search("ortaksoz");
+        QCOMPARE(s.list()->count(), search::IndexBuilder::batchPages);
+        QCOMPARE(s.results().first(), QStringLiteral("Konu/Sayfa 000"));
+        QCOMPARE(s.count(), QStringLiteral("100 sayfada 100 sonuç") + preparing);
+        s.search("sonsoz");
+        QCOMPARE(s.results(), QStringList{});
+        QCOMPARE(s.count(), QStringLiteral("Bulunamadı.") + preparing);
+        // Browsing goes on meanwhile.
+        s.clickNode(s.node("Konu", "Sayfa 250"));
+        QCOMPARE(s.page(), QStringLiteral("ortaksöz sonsöz"));
+
+        release = true;
+        QTRY_VERIFY_WITH_TIMEOUT(s.controller()->isReady(), 20000);
+        QCOMPARE(s.panel(2), QStringLiteral("Arama dizini hazır."));
+        QCOMPARE(s.results(), QStringList{"Konu/Sayfa 250"});
+        QCOMPARE(s.count(), QStringLiteral("1 sayfada 1 sonuç"));
+    }
+
+    // When every page matches, the first screen shows before the counts;
+    // the counts follow, and the list then holds its first thousand pages.
+    // With Turkish letters told apart, each page is read to be counted.
+    void countsFollowFirstScreen() {
+        QList<testsupport::Page> pages;
+        // Pages long enough that reading them all takes more than a slice.
+        const QString filler = QStringLiteral(" dolgu sözcükleri").repeated(150);
+        for (int i = 0; i < 1200; ++i)
+            pages << testsupport::Page{
+                QStringLiteral("Konu %1").arg(i / 100, 2, 10, QLatin1Char('0')),
+                QStringLiteral("Sayfa %1").arg(i, 4, 10, QLatin1Char('0')),
+                rtfPage(QStringLiteral("güneş ve ışık") + filler)};
+        Scene s(pages);
+        s.action("KitapAra1")->trigger();
+        s.find<QCheckBox>(QStringLiteral("TurkceHarfler"))->click();
+        QSignalSpy counted(s.controller(), &search::SearchController::counted);
+        s.box()->setText(QStringLiteral("ışık"));
+        s.controller()->searchNow();
+        QVERIFY(s.controller()->counting());
+        QVERIFY2(s.count().startsWith(QStringLiteral("Sonuçlar sayılıyor")), qPrintable(s.count()));
+        QCOMPARE(s.list()->count(), 50);
+        QCOMPARE(s.results().first(), QStringLiteral("Konu 00/Sayfa 0000"));
+        // The panel takes keys while counting.
+        s.list()->setCurrentRow(3);
+        QVERIFY(counted.wait(20000));
+        QCOMPARE(s.count(), QStringLiteral("1200 sayfada 1200 sonuç (ilk 1000 sayfa listelendi)"));
+        QCOMPARE(s.list()->count(), 1000);
+        QCOMPARE(s.list()->currentRow(), 3);
+        QCOMPARE(s.results().at(999), QStringLiteral("Konu 09/Sayfa 0999"));
+    }
+
+    // The panel comes back after a restart as it was left: shown, where it
+    // was docked, its size, and the letters option.
+    void panelKeptThroughRestart() {
+        Scene s;
+        s.action("KitapAra1")->trigger();
+        s.find<QCheckBox>(QStringLiteral("TurkceHarfler"))->click();
+        auto* dock = s.find<QDockWidget>(QStringLiteral("AramaPaneli"));
+        s.window().addDockWidget(Qt::RightDockWidgetArea, dock);
+        s.window().resizeDocks({dock}, {260}, Qt::Horizontal);
+        QTRY_COMPARE(dock->width(), 260);
+        const int width = dock->width();
+        QVERIFY(s.form->close());
+        QCOMPARE(s.value("Arama", "Goster"), QStringLiteral("1"));
+        QCOMPARE(s.value("Arama", "TurkceHarfler"), QStringLiteral("0"));
+        QCOMPARE(s.value("Arama", "Yer"), QString::number(int(Qt::RightDockWidgetArea)));
+        QCOMPARE(s.value("Arama", "Boyut"), QString::number(width));
+
+        s.form = std::make_unique<TForm1>();
+        s.showWindow();
+        dock = s.find<QDockWidget>(QStringLiteral("AramaPaneli"));
+        QVERIFY(dock->isVisible());
+        QVERIFY(!dock->isFloating());
+        QCOMPARE(s.window().dockWidgetArea(dock), Qt::RightDockWidgetArea);
+        QVERIFY(!s.find<QCheckBox>(QStringLiteral("TurkceHarfler"))->isChecked());
+        QTRY_COMPARE(dock->width(), width);
+        // Hidden again, it stays hidden at the next start.
+        dock->close();
+        QVERIFY(s.form->close());
+        QCOMPARE(s.value("Arama", "Goster"), QStringLiteral("0"));
+        QCOMPARE(s.value("Arama", "Boyut"), QString::number(width));
     }
 };
 

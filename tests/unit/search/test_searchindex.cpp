@@ -104,6 +104,9 @@ class TestSearchIndex : public QObject {
     // The book of the matching cases and its index, made once.
     std::unique_ptr<testsupport::Workspace> m_ws;
     std::unique_ptr<search::SearchIndex> m_index;
+    // A book where most words are on every page, and its index, made once.
+    std::unique_ptr<testsupport::Workspace> m_bigWs;
+    std::unique_ptr<search::SearchIndex> m_big;
 
 private Q_SLOTS:
     void matching_data() {
@@ -158,12 +161,16 @@ private Q_SLOTS:
         }
         const search::Query q(query, plainLetters);
         QCOMPARE(topics(m_index->search(q)), found);
+        // The first screen, found before anything is counted, is the same.
+        QCOMPARE(topics(m_index->firstResults(q, 50)), found);
         data::SqliteDb db;
         QCOMPARE(db.open(m_ws->bookPath()), SQLITE_OK);
         db.key(password.toUtf8());
         QCOMPARE(topics(search::scanBook(db, q)), found);
     }
     void cleanupTestCase() {
+        m_big.reset();
+        m_bigWs.reset();
         m_index.reset();
         m_ws.reset();
     }
@@ -182,6 +189,80 @@ private Q_SLOTS:
         QVERIFY(results.pages[0].nameHit);
         QCOMPARE(search::snippet("Bir <elma>, iki ELMA", search::Query("elma", true)),
                  QStringLiteral("Bir &lt;<b>elma</b>&gt;, iki <b>ELMA</b>"));
+    }
+
+    // On a book where very many pages match, the first screen (found without
+    // counting) is the head of the full list, whichever way it is found, and
+    // the counts made a slice at a time give the full list's figures; also
+    // after pages were written again (their words under new docids, out of
+    // name order) and deleted.
+    void firstScreenIsHeadOfList_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("plainLetters");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("word on every page") << "ortak" << true << 50;
+        QTest::newRow("three words on every page") << "ortak sayfa \"bir metin\"" << true << 50;
+        QTest::newRow("prefix, a few lines") << "orta*" << true << 7;
+        QTest::newRow("name hits first") << "isik" << true << 50;
+        QTest::newRow("letters told apart, name hits") << "ışık" << false << 50;
+        QTest::newRow("letters told apart, half the pages") << "gunes" << false << 50;
+        QTest::newRow("some hundred pages") << "seyrek" << true << 50;
+    }
+    void firstScreenIsHeadOfList() {
+        QFETCH(QString, query);
+        QFETCH(bool, plainLetters);
+        QFETCH(int, lines);
+        if (!m_big) {
+            m_bigWs = std::make_unique<testsupport::Workspace>();
+            // More pages than are looked up one by one: the first screen
+            // walks the pages in name order.
+            QList<Page> pages;
+            for (int i = 0; i < 2300; ++i) {
+                const QString konu = QStringList{"Şehir",  "Ağaç",  "Işık", "ırmak",
+                                                 "Zeytin", "çiçek", "Ilık"}[i % 7] +
+                                     QStringLiteral(" %1").arg(i % 13);
+                const QString altkonu = QStringLiteral("Bölüm %1").arg((i * 7919) % 2300);
+                QString text = QStringLiteral("ortak sayfa bir metin ");
+                text += i % 2 ? QStringLiteral("güneş") : QStringLiteral("gunes");
+                if (i % 23 == 0)
+                    text += QStringLiteral(" seyrek");
+                pages << Page{konu, altkonu, rtfPage(text)};
+            }
+            testsupport::makeBook(m_bigWs->bookPath(), password, pages);
+            m_big = search::SearchIndex::open(access(m_bigWs->bookPath()));
+            QVERIFY(m_big);
+            while (m_big->buildSome(500) > 0) {
+            }
+            writeElsewhere(m_bigWs->bookPath(),
+                           "UPDATE Sarmalkent SET Konu = 'Ağaç0', Aciklama = ?1 "
+                           "WHERE rowid % 97 = 3",
+                           rtfPage("ortak sayfa bir metin güneş seyrek ışık"));
+            writeElsewhere(m_bigWs->bookPath(), "DELETE FROM Sarmalkent WHERE rowid % 101 = 5");
+            QVERIFY(m_big->catchUp() > 40);
+        }
+        const search::Query q(query, plainLetters);
+        const search::Results all = m_big->search(q);
+        QVERIFY(all.pages.size() > size_t(lines));
+        QCOMPARE(all.found, qint64(all.pages.size()));
+        const auto rowids = [](const std::vector<search::Result>& pages, size_t n) {
+            std::vector<qint64> list;
+            for (size_t i = 0; i < std::min(n, pages.size()); ++i)
+                list.push_back(pages[i].rowid);
+            return list;
+        };
+        const search::Results first = m_big->firstResults(q, lines);
+        QCOMPARE(first.found, qint64(-1));
+        QCOMPARE(rowids(first.pages, size_t(lines)), rowids(all.pages, size_t(lines)));
+
+        search::Counting counting(*m_big, q, 1000);
+        int slices = 0;
+        while (!counting.step(1))
+            ++slices;
+        QCOMPARE(counting.results().found, all.found);
+        QCOMPARE(counting.results().hits, all.hits);
+        QCOMPARE(rowids(counting.results().pages, 5000), rowids(all.pages, 1000));
+        // Counting the whole book took more than one slice.
+        QVERIFY(slices > 0 || all.pages.size() < 2000);
     }
 
     // Pages written, changed and deleted by another connection are taken
