@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
     });
     std::printf("book open, every page read: %.2f s, peak %ld KB\n", open.seconds, open.peak);
 
-    std::printf("%-9s %10s %12s %12s\n", "format", "seconds", "pages/s", "peak KB");
+    // The aim: an export's peak memory at most 1.5 times the program's own.
+    std::printf("%-12s %10s %12s %12s %14s\n", "format", "seconds", "pages/s", "peak KB",
+                "x book open");
     double rtfSeconds = 0;
     QHash<QString, double> ours;
     for (bookexport::Format format : bookexport::formats()) {
@@ -106,14 +108,17 @@ int main(int argc, char** argv) {
             continue;
         const QString target = folder + QStringLiteral("/kitap.") + bookexport::formatName(format);
         QFile::remove(target);
+        QDir(target).removeRecursively();
         const Result r = inChild([&] {
             bookexport::Options options;
             options.format = format;
             options.target = target;
             bookexport::exportBook(source, options);
         });
-        std::printf("%-9s %10.2f %12.0f %12ld%s\n", qPrintable(bookexport::formatName(format)),
-                    r.seconds, pages / r.seconds, r.peak, r.ok ? "" : "  FAILED");
+        std::printf("%-12s %10.2f %12.0f %12ld %14.2f%s\n",
+                    qPrintable(bookexport::formatName(format)), r.seconds, pages / r.seconds,
+                    r.peak, open.peak > 0 ? double(r.peak) / double(open.peak) : 0.0,
+                    r.ok ? "" : "  FAILED");
         ours.insert(bookexport::formatName(format), r.seconds);
         if (format == bookexport::Format::Rtf)
             rtfSeconds = r.seconds;
