@@ -219,6 +219,14 @@ std::pair<QByteArray, QString> pictureFile(const QTextDocument* document,
     return {png, QStringLiteral("image/png")};
 }
 
+// The file the picture numbered `number` goes to, in the "resimler" folder
+// of the formats that keep pictures as files.
+QString pictureFileName(int number, const QString& mime) {
+    return QStringLiteral("resimler/r%1.%2")
+        .arg(number)
+        .arg(mime == QLatin1String("image/jpeg") ? QStringLiteral("jpg") : QStringLiteral("png"));
+}
+
 // What a picture is called in the written page: its data address, or the
 // name of the file it went to.
 using PictureSource = std::function<QString(const QTextDocument*, const QTextImageFormat&)>;
@@ -1190,11 +1198,7 @@ public:
         const QString body =
             htmlBody(document, [this](const QTextDocument* doc, const QTextImageFormat& image) {
                 const auto [bytes, mime] = pictureFile(doc, image);
-                const QString name =
-                    QStringLiteral("resimler/r%1.%2")
-                        .arg(++m_pictures)
-                        .arg(mime == QLatin1String("image/jpeg") ? QStringLiteral("jpg")
-                                                                 : QStringLiteral("png"));
+                const QString name = pictureFileName(++m_pictures, mime);
                 write(name, bytes);
                 return name;
             });
@@ -1769,11 +1773,7 @@ public:
             if (found != pictures.constEnd())
                 return *found;
             const auto [bytes, mime] = pictureFile(document, image);
-            const QString name =
-                QStringLiteral("resimler/r%1.%2")
-                    .arg(++m_pictureCount)
-                    .arg(mime == QLatin1String("image/jpeg") ? QStringLiteral("jpg")
-                                                             : QStringLiteral("png"));
+            const QString name = pictureFileName(++m_pictureCount, mime);
             add(QStringLiteral("OEBPS/") + name, bytes);
             m_manifest += QStringLiteral("<item id=\"r%1\" href=\"%2\" media-type=\"%3\"/>\n")
                               .arg(m_pictureCount)
