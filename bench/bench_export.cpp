@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
     const int pages = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     QTemporaryDir temporary;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    // A third argument names the formats to run (comma-separated) and
+    // leaves LibreOffice out.
+    const QStringList only =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(',')) : QStringList();
     const QString book = folder + QStringLiteral("/Data.mdb");
     if (!QFile::exists(book)) {
         bench::BookPlan plan;
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
     double rtfSeconds = 0;
     QHash<QString, double> ours;
     for (bookexport::Format format : bookexport::formats()) {
-        if (!bookexport::formatSupported(format))
+        if (!bookexport::formatSupported(format) ||
+            (!only.isEmpty() && !only.contains(bookexport::formatName(format))))
             continue;
         const QString target = folder + QStringLiteral("/kitap.") + bookexport::formatName(format);
         QFile::remove(target);
@@ -124,6 +129,9 @@ int main(int argc, char** argv) {
             rtfSeconds = r.seconds;
     }
     (void)rtfSeconds;
+
+    if (!only.isEmpty())
+        return 0;
 
     // LibreOffice converting the book's RTF.
     for (const char* to : {"pdf", "odt"}) {

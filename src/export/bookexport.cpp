@@ -1738,8 +1738,7 @@ private:
 // tree, Turkish as the language. The container is written with libzip.
 class EpubSink : public Sink {
 public:
-    explicit EpubSink(const Options& options) : m_options(options) {
-        checkWritableFolder(options);
+    explicit EpubSink(const Options& options) : m_options(options), m_parts(options) {
         openBeside(m_temp, options, QStringLiteral("epub"));
         int error = 0;
         m_zip = zip_open(QFile::encodeName(m_temp.fileName()).constData(), ZIP_TRUNCATE, &error);
@@ -1774,7 +1773,7 @@ public:
                 return *found;
             const auto [bytes, mime] = pictureFile(document, image);
             const QString name = pictureFileName(++m_pictureCount, mime);
-            add(QStringLiteral("OEBPS/") + name, bytes);
+            addPart(QStringLiteral("OEBPS/") + name, bytes);
             m_manifest += QStringLiteral("<item id=\"r%1\" href=\"%2\" media-type=\"%3\"/>\n")
                               .arg(m_pictureCount)
                               .arg(name, mime);
@@ -1792,7 +1791,7 @@ public:
             xhtml += QStringLiteral("<h1 id=\"konu\">%1</h1>\n").arg(entry.konu.toHtmlEscaped());
         xhtml += QStringLiteral("<h2 id=\"sayfa\">%1</h2>\n").arg(entry.altkonu.toHtmlEscaped());
         xhtml += body + QStringLiteral("</body>\n</html>\n");
-        add(QStringLiteral("OEBPS/") + file, xhtml.toUtf8());
+        addPart(QStringLiteral("OEBPS/") + file, xhtml.toUtf8());
         const QString id = QStringLiteral("s%1-%2").arg(topicIndex + 1).arg(pageIndex + 1);
         m_manifest +=
             QStringLiteral("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>\n")
@@ -1854,6 +1853,24 @@ private:
         return QStringLiteral("s%1-%2.xhtml").arg(topic + 1).arg(page + 1);
     }
 
+    // A page or picture goes to a file of its own in the temporary folder,
+    // and libzip reads it from there when the archive is closed: handed to
+    // libzip as bytes, every page would stay in memory until then.
+    void addPart(const QString& name, const QByteArray& bytes) {
+        const QString part = QString::number(++m_partCount);
+        std::unique_ptr<QFile> file = m_parts.create(part);
+        m_parts.write(*file, bytes);
+        m_parts.close(*file);
+        zip_source_t* source =
+            zip_source_file(m_zip, QFile::encodeName(m_parts.path(part)).constData(), 0, -1);
+        if (!source)
+            throw platform::Error(
+                QStringLiteral("%1 yazılamadı: %2")
+                    .arg(shownPath(m_options.target), QString::fromUtf8(zip_strerror(m_zip))));
+        addSource(name, source, false);
+    }
+
+    // The small fixed files and the lists built at the end.
     void add(const QString& name, const QByteArray& bytes, bool store = false) {
         // libzip frees the copy once the archive is written.
         void* copy = std::malloc(size_t(qMax<qsizetype>(1, bytes.size())));
@@ -1866,6 +1883,9 @@ private:
             throw platform::Error(
                 QStringLiteral("%1 yazılamadı.").arg(shownPath(m_options.target)));
         }
+        addSource(name, source, store);
+    }
+    void addSource(const QString& name, zip_source_t* source, bool store) {
         const zip_int64_t index =
             zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -1882,8 +1902,10 @@ private:
     }
 
     Options m_options;
+    PartFiles m_parts;
     QTemporaryFile m_temp;
     zip_t* m_zip = nullptr;
+    int m_partCount = 0;
     const std::vector<Topic>* m_topics = nullptr;
     QString m_title;
     QString m_manifest;
