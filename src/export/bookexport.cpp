@@ -45,12 +45,11 @@
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <sqlcipher/sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -58,8 +57,10 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace bookexport {
@@ -1472,62 +1473,135 @@ private:
             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, altkonu);
     }
 
+    // Qt's file gets an update appended, as PDF allows: the sheets' order
+    // (the contents moved to the front), the outline and the contents'
+    // links are new objects and new versions of the few objects they
+    // change. qpdf only reads what these need; rewriting the whole file
+    // through it would hold every object of the book in memory.
     void finishWithQpdf() {
-        QTemporaryFile done;
-        openBeside(done, m_options, QStringLiteral("pdf"));
         try {
-            QPDF pdf;
-            pdf.processFile(QFile::encodeName(m_raw.fileName()).constData());
-            QPDFPageDocumentHelper helper(pdf);
-            std::vector<QPDFPageObjectHelper> pages = helper.getAllPages();
-            const size_t n = pages.size();
-            const size_t k = size_t(m_contentsSheets);
-            // Move the contents sheets from the end to the front.
-            for (size_t i = 0; i < k; ++i)
-                helper.removePage(pages[n - k + i]);
-            for (size_t i = 0; i < k; ++i)
-                helper.addPage(pages[n - 1 - i], /*first=*/true);
-            pages = helper.getAllPages();
-            addOutline(pdf, pages);
-            addContentsLinks(pdf, pages);
-            // The writer keeps the name's pointer until it writes.
-            const QByteArray doneName = QFile::encodeName(done.fileName());
-            QPDFWriter writer(pdf, doneName.constData());
-            writer.setObjectStreamMode(qpdf_o_generate);
-            writer.write();
+            const QByteArray rawName = QFile::encodeName(m_raw.fileName());
+            QByteArray update;
+            {
+                QPDF pdf;
+                pdf.processFile(rawName.constData());
+                QPDFObjectHandle root = pdf.getRoot();
+                QPDFObjectHandle tree = root.getKey("/Pages");
+                if (!tree.isIndirect() || !tree.getKey("/Kids").isArray())
+                    throw std::runtime_error("unexpected page tree");
+                std::vector<QPDFObjectHandle> pages = tree.getKey("/Kids").getArrayAsVector();
+                const size_t n = pages.size();
+                const size_t k = size_t(m_contentsSheets);
+                if (k > n)
+                    throw std::runtime_error("unexpected page count");
+                // Move the contents sheets from the end to the front.
+                std::rotate(pages.begin(), pages.begin() + std::ptrdiff_t(n - k), pages.end());
+                tree.replaceKey("/Kids", QPDFObjectHandle::newArray(pages));
+                m_changed = {root, tree};
+                addOutline(pdf, pages);
+                addContentsLinks(pdf, pages);
+                update = appendedUpdate(pdf);
+            }
+            QFile raw(m_raw.fileName());
+            if (!raw.open(QIODevice::ReadWrite | QIODevice::Append) ||
+                raw.write(update) != update.size() || !raw.flush())
+                throw std::runtime_error(raw.errorString().toStdString());
+            raw.close();
         } catch (const std::exception& error) {
             throw platform::Error(
                 QStringLiteral("%1 yazılamadı: %2")
                     .arg(shownPath(m_options.target), QString::fromLocal8Bit(error.what())));
         }
-        renameIntoPlace(done, m_options);
+        m_changed.clear();
+        renameIntoPlace(m_raw, m_options);
     }
 
-    void addOutline(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages) {
+    // The objects in m_changed, a cross-reference section for them and a
+    // trailer that points back at the file's own.
+    QByteArray appendedUpdate(QPDF& pdf) {
+        QFile raw(m_raw.fileName());
+        if (!raw.open(QIODevice::ReadOnly))
+            throw std::runtime_error(raw.errorString().toStdString());
+        const qint64 size = raw.size();
+        raw.seek(qMax<qint64>(0, size - 1024));
+        const QByteArray tail = raw.readAll();
+        raw.close();
+        const QRegularExpressionMatch previous =
+            QRegularExpression(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"))
+                .match(QString::fromLatin1(tail));
+        if (!previous.hasMatch())
+            throw std::runtime_error("no startxref");
+        QByteArray out;
+        if (!tail.endsWith('\n'))
+            out += '\n';
+        std::map<int, qint64> offsets;
+        for (QPDFObjectHandle& object : m_changed) {
+            if (offsets.count(object.getObjectID()))
+                continue;
+            offsets[object.getObjectID()] = size + out.size();
+            out += QByteArray::number(object.getObjectID()) + ' ' +
+                   QByteArray::number(object.getGeneration()) + " obj\n" +
+                   QByteArray::fromStdString(object.unparseResolved()) + "\nendobj\n";
+        }
+        const qint64 xref = size + out.size();
+        out += "xref\n";
+        for (auto it = offsets.begin(); it != offsets.end();) {
+            auto end = it;
+            int count = 0;
+            while (end != offsets.end() && end->first == it->first + count) {
+                ++end;
+                ++count;
+            }
+            out += QByteArray::number(it->first) + ' ' + QByteArray::number(count) + '\n';
+            for (; it != end; ++it)
+                out += QByteArray::number(it->second).rightJustified(10, '0') + " 00000 n \n";
+        }
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        const int objects = qMax(int(trailer.getKey("/Size").getIntValue()),
+                                 offsets.empty() ? 0 : offsets.rbegin()->first + 1);
+        out += "trailer\n<< /Size " + QByteArray::number(objects) + " /Root " +
+               QByteArray::fromStdString(pdf.getRoot().unparse());
+        for (const char* key : {"/Info", "/ID"})
+            if (trailer.hasKey(key))
+                out += QByteArray(" ") + key + ' ' +
+                       QByteArray::fromStdString(trailer.getKey(key).unparse());
+        out += " /Prev " + previous.captured(1).toLatin1() + " >>\nstartxref\n" +
+               QByteArray::number(xref) + "\n%%EOF\n";
+        return out;
+    }
+
+    // A new object of the update.
+    QPDFObjectHandle made(QPDF& pdf, const QPDFObjectHandle& direct) {
+        QPDFObjectHandle object = pdf.makeIndirectObject(direct);
+        m_changed.push_back(object);
+        return object;
+    }
+
+    void addOutline(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
         const std::vector<Topic>& topics = *m_topics;
         auto dest = [&](int sheet) {
             QPDFObjectHandle array = QPDFObjectHandle::newArray();
-            array.appendItem(pages[size_t(sheet + m_contentsSheets)].getObjectHandle());
+            array.appendItem(pages[size_t(sheet + m_contentsSheets)]);
             array.appendItem(QPDFObjectHandle::newName("/Fit"));
             return array;
         };
         auto title = [](const QString& text) {
             return QPDFObjectHandle::newUnicodeString(text.toStdString());
         };
-        QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        QPDFObjectHandle outlines = made(pdf, QPDFObjectHandle::newDictionary());
         outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
         QPDFObjectHandle previousTopic;
         int topicCount = 0;
         for (size_t t = 0; t < topics.size(); ++t) {
             if (topics[t].pages.empty())
                 continue;
-            QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            QPDFObjectHandle item = made(pdf, QPDFObjectHandle::newDictionary());
             item.replaceKey("/Title", title(topics[t].name));
             item.replaceKey("/Parent", outlines);
             item.replaceKey("/Dest", dest(m_pageSheet[t][0]));
             QPDFObjectHandle previous;
             for (size_t p = 0; p < topics[t].pages.size(); ++p) {
-                QPDFObjectHandle child = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                QPDFObjectHandle child = made(pdf, QPDFObjectHandle::newDictionary());
                 child.replaceKey("/Title", title(topics[t].pages[p].altkonu));
                 child.replaceKey("/Parent", item);
                 child.replaceKey("/Dest", dest(m_pageSheet[t][p]));
@@ -1563,10 +1637,10 @@ private:
     // Each line of the contents becomes a link to the sheet it names: an
     // annotation over the line (from its name to its number) that opens the
     // sheet whole.
-    void addContentsLinks(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages) {
+    void addContentsLinks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
         constexpr double pointsPerMm = 72.0 / mmPerInch;
         for (const ContentsLink& link : m_contentsLinks) {
-            QPDFObjectHandle page = pages[size_t(link.contentsSheet)].getObjectHandle();
+            QPDFObjectHandle page = pages[size_t(link.contentsSheet)];
             QPDFObjectHandle box = page.getKey("/MediaBox");
             const double top = box.isArray() && box.getArrayNItems() == 4
                                    ? box.getArrayItem(3).getNumericValue()
@@ -1577,19 +1651,27 @@ private:
             rect.appendItem(QPDFObjectHandle::newReal(190 * pointsPerMm, 2));
             rect.appendItem(QPDFObjectHandle::newReal(top - link.top * pointsPerMm, 2));
             QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-            dest.appendItem(pages[size_t(link.sheet + m_contentsSheets)].getObjectHandle());
+            dest.appendItem(pages[size_t(link.sheet + m_contentsSheets)]);
             dest.appendItem(QPDFObjectHandle::newName("/Fit"));
             QPDFObjectHandle border = QPDFObjectHandle::newArray();
             for (int i = 0; i < 3; ++i)
                 border.appendItem(QPDFObjectHandle::newInteger(0));
-            QPDFObjectHandle annotation = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            QPDFObjectHandle annotation = made(pdf, QPDFObjectHandle::newDictionary());
             annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
             annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
             annotation.replaceKey("/Rect", rect);
             annotation.replaceKey("/Border", border);
             annotation.replaceKey("/Dest", dest);
-            if (!page.getKey("/Annots").isArray())
-                page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+            // The page's own list (an object of its own in Qt's file) is
+            // copied into the page, which goes into the update.
+            QPDFObjectHandle annotations = page.getKey("/Annots");
+            if (!annotations.isArray() || annotations.isIndirect()) {
+                page.replaceKey("/Annots",
+                                QPDFObjectHandle::newArray(annotations.isArray()
+                                                               ? annotations.getArrayAsVector()
+                                                               : std::vector<QPDFObjectHandle>()));
+                m_changed.push_back(page);
+            }
             page.getKey("/Annots").appendItem(annotation);
         }
     }
@@ -1605,6 +1687,8 @@ private:
 
     Options m_options;
     std::vector<ContentsLink> m_contentsLinks;
+    // What the appended update writes.
+    std::vector<QPDFObjectHandle> m_changed;
     QTemporaryFile m_raw;
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
