@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
     const int pages = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     QTemporaryDir temporary;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    // A third argument names the formats to run (comma-separated) and
+    // leaves LibreOffice out.
+    const QStringList only =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(',')) : QStringList();
     const QString book = folder + QStringLiteral("/Data.mdb");
     if (!QFile::exists(book)) {
         bench::BookPlan plan;
@@ -98,27 +102,36 @@ int main(int argc, char** argv) {
     });
     std::printf("book open, every page read: %.2f s, peak %ld KB\n", open.seconds, open.peak);
 
-    std::printf("%-9s %10s %12s %12s\n", "format", "seconds", "pages/s", "peak KB");
+    // The aim: an export's peak memory at most 1.5 times the program's own.
+    std::printf("%-12s %10s %12s %12s %14s\n", "format", "seconds", "pages/s", "peak KB",
+                "x book open");
     double rtfSeconds = 0;
     QHash<QString, double> ours;
     for (bookexport::Format format : bookexport::formats()) {
-        if (!bookexport::formatSupported(format))
+        if (!bookexport::formatSupported(format) ||
+            (!only.isEmpty() && !only.contains(bookexport::formatName(format))))
             continue;
         const QString target = folder + QStringLiteral("/kitap.") + bookexport::formatName(format);
         QFile::remove(target);
+        QDir(target).removeRecursively();
         const Result r = inChild([&] {
             bookexport::Options options;
             options.format = format;
             options.target = target;
             bookexport::exportBook(source, options);
         });
-        std::printf("%-9s %10.2f %12.0f %12ld%s\n", qPrintable(bookexport::formatName(format)),
-                    r.seconds, pages / r.seconds, r.peak, r.ok ? "" : "  FAILED");
+        std::printf("%-12s %10.2f %12.0f %12ld %14.2f%s\n",
+                    qPrintable(bookexport::formatName(format)), r.seconds, pages / r.seconds,
+                    r.peak, open.peak > 0 ? double(r.peak) / double(open.peak) : 0.0,
+                    r.ok ? "" : "  FAILED");
         ours.insert(bookexport::formatName(format), r.seconds);
         if (format == bookexport::Format::Rtf)
             rtfSeconds = r.seconds;
     }
     (void)rtfSeconds;
+
+    if (!only.isEmpty())
+        return 0;
 
     // LibreOffice converting the book's RTF.
     for (const char* to : {"pdf", "odt"}) {

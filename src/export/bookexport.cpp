@@ -16,11 +16,15 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QMap>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -41,20 +45,22 @@
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <sqlcipher/sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace bookexport {
@@ -214,8 +220,26 @@ std::pair<QByteArray, QString> pictureFile(const QTextDocument* document,
     return {png, QStringLiteral("image/png")};
 }
 
-// Each picture of the document once, by its name, as a data address.
-QHash<QString, QString> pictureAddresses(const QTextDocument* document) {
+// The file the picture numbered `number` goes to, in the "resimler" folder
+// of the formats that keep pictures as files.
+QString pictureFileName(int number, const QString& mime) {
+    return QStringLiteral("resimler/r%1.%2")
+        .arg(number)
+        .arg(mime == QLatin1String("image/jpeg") ? QStringLiteral("jpg") : QStringLiteral("png"));
+}
+
+// What a picture is called in the written page: its data address, or the
+// name of the file it went to.
+using PictureSource = std::function<QString(const QTextDocument*, const QTextImageFormat&)>;
+
+QString dataAddress(const QTextDocument* document, const QTextImageFormat& image) {
+    const auto [bytes, mime] = pictureFile(document, image);
+    return QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(bytes.toBase64()));
+}
+
+// Each picture of the document once, by its name, with its address.
+QHash<QString, QString> pictureAddresses(const QTextDocument* document,
+                                         const PictureSource& source = dataAddress) {
     QHash<QString, QString> addresses;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -226,9 +250,7 @@ QHash<QString, QString> pictureAddresses(const QTextDocument* document) {
             const QTextImageFormat image = format.toImageFormat();
             if (addresses.contains(image.name()))
                 continue;
-            const auto [bytes, mime] = pictureFile(document, image);
-            addresses.insert(image.name(), QStringLiteral("data:%1;base64,%2")
-                                               .arg(mime, QString::fromLatin1(bytes.toBase64())));
+            addresses.insert(image.name(), source(document, image));
         }
     }
     // Tables hold blocks too; QTextDocument::begin() walks them all.
@@ -239,8 +261,9 @@ QString htmlEscaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-// The page's HTML body (without the document frame), its pictures inline.
-QString htmlBody(const QTextDocument* document) {
+// The page's HTML body (without the document frame), its pictures inline
+// or where `source` puts them.
+QString htmlBody(const QTextDocument* document, const PictureSource& source = dataAddress) {
     QString html = document->toHtml();
     const qsizetype bodyAt = html.indexOf(QLatin1String("<body"));
     const qsizetype open = bodyAt < 0 ? -1 : html.indexOf(QLatin1Char('>'), bodyAt);
@@ -256,7 +279,7 @@ QString htmlBody(const QTextDocument* document) {
             style = tag.mid(s + 7, e - s - 7);
         }
     }
-    const QHash<QString, QString> pictures = pictureAddresses(document);
+    const QHash<QString, QString> pictures = pictureAddresses(document, source);
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
         body.replace(QStringLiteral("src=\"%1\"").arg(it.key().toHtmlEscaped()),
                      QStringLiteral("src=\"%1\" alt=\"\"").arg(it.value()));
@@ -473,70 +496,9 @@ QByteArray withHeadings(const QByteArray& content, const QHash<QString, int>& le
     return out;
 }
 
-// The package held in memory with its content.xml passed through
-// withHeadings(). The other files stay as they are and where they are, so
-// "mimetype" stays first and stored.
-QByteArray odtWithHeadings(const QByteArray& package, const QHash<QString, int>& levels) {
-    zip_error_t error;
-    zip_error_init(&error);
-    const auto finiError = qScopeGuard([&error] { zip_error_fini(&error); });
-    auto failed = [](const QString& why) {
-        return platform::Error(QStringLiteral("ODT paketi okunamadı: %1").arg(why));
-    };
-    zip_source_t* source =
-        zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
-    if (!source)
-        throw failed(QString::fromUtf8(zip_error_strerror(&error)));
-    zip_t* zip = zip_open_from_source(source, 0, &error);
-    if (!zip) {
-        zip_source_free(source);
-        throw failed(QString::fromUtf8(zip_error_strerror(&error)));
-    }
-    // The source is read again after the archive is closed.
-    zip_source_keep(source);
-    const auto freeSource = qScopeGuard([source] { zip_source_free(source); });
-    const auto discard = qScopeGuard([&zip] {
-        if (zip)
-            zip_discard(zip);
-    });
-    auto zipFailed = [&failed](zip_t* archive) {
-        return failed(QString::fromUtf8(zip_strerror(archive)));
-    };
-
-    auto entry = [&](const char* name) {
-        const zip_int64_t index = zip_name_locate(zip, name, 0);
-        zip_stat_t stat;
-        if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 ||
-            !(stat.valid & ZIP_STAT_SIZE))
-            throw zipFailed(zip);
-        QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(index), 0);
-        if (!file)
-            throw zipFailed(zip);
-        const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-        if (read != zip_int64_t(stat.size))
-            throw zipFailed(zip);
-        return bytes;
-    };
-    // The bytes written stay alive until the archive is closed; libzip only
-    // reads them.
-    std::vector<QByteArray> kept;
-    auto put = [&](const char* name, QByteArray bytes) {
-        kept.push_back(std::move(bytes));
-        zip_source_t* replacement =
-            zip_source_buffer(zip, kept.back().constData(), zip_uint64_t(kept.back().size()), 0);
-        if (!replacement)
-            throw zipFailed(zip);
-        if (zip_file_add(zip, name, replacement, ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(replacement);
-            throw zipFailed(zip);
-        }
-    };
-
-    put("content.xml", withHeadings(entry("content.xml"), levels));
-    // The heading styles the paragraphs' styles derive from; without them a
-    // word processor does not know the parents and shows plain paragraphs.
+// The heading styles the paragraphs' styles derive from; without them a
+// word processor does not know the parents and shows plain paragraphs.
+QByteArray odtHeadingStyles() {
     QByteArray styles =
         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<office:document-styles "
@@ -550,69 +512,171 @@ QByteArray odtWithHeadings(const QByteArray& package, const QHash<QString, int>&
                       .arg(level)
                       .toUtf8();
     styles += "</office:styles>\n</office:document-styles>\n";
-    put("styles.xml", styles);
-    QByteArray manifest = entry("META-INF/manifest.xml");
-    if (!manifest.contains("full-path=\"styles.xml\"")) {
-        const qsizetype end = manifest.lastIndexOf("</manifest:manifest>");
-        if (end < 0)
-            throw failed(QStringLiteral("META-INF/manifest.xml"));
-        manifest.insert(end, " <manifest:file-entry manifest:media-type=\"text/xml\" "
-                             "manifest:full-path=\"styles.xml\"/>\n");
-        put("META-INF/manifest.xml", manifest);
-    }
-    if (zip_close(zip) < 0)
-        throw zipFailed(zip);
-    zip = nullptr;
-
-    zip_stat_t written;
-    if (zip_source_stat(source, &written) < 0 || !(written.valid & ZIP_STAT_SIZE) ||
-        zip_source_open(source) < 0)
-        throw failed(QString::fromUtf8(zip_error_strerror(zip_source_error(source))));
-    QByteArray out(qsizetype(written.size), Qt::Uninitialized);
-    const zip_int64_t got = zip_source_read(source, out.data(), written.size);
-    zip_source_close(source);
-    if (got != zip_int64_t(written.size))
-        throw failed(QString::fromUtf8(zip_error_strerror(zip_source_error(source))));
-    return out;
+    return styles;
 }
 
-// Formats written from one document that holds everything: headings and
-// each page's content, pictures registered again in it.
-class WholeDocumentSink : public Sink {
+// A package held in memory (what Qt's ODF writer makes of one page), read
+// entry by entry.
+class MemoryZip {
 public:
-    explicit WholeDocumentSink(const Options& options)
-        : m_options(options), m_cursor(&m_document) {}
-    void topic(int, const QString& name) override { heading(1, name); }
-    void page(int, int, const Entry& entry, QTextDocument* document) override {
-        heading(2, entry.altkonu);
-        if (!document->isEmpty()) {
-            m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-            m_cursor.insertFragment(QTextDocumentFragment(document));
+    explicit MemoryZip(const QByteArray& package) {
+        zip_error_t error;
+        zip_error_init(&error);
+        const auto finiError = qScopeGuard([&error] { zip_error_fini(&error); });
+        zip_source_t* source =
+            zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
+        if (source) {
+            m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+            if (!m_zip)
+                zip_source_free(source);
         }
+        if (!m_zip)
+            throw failed(QString::fromUtf8(zip_error_strerror(&error)));
     }
-    void finish() override {
-        rtf::restorePictures(&m_document);
-        Output out(m_options);
-        if (m_options.format == Format::Rtf) {
-            out.write(rtf::write(&m_document));
-        } else {
-            // The writer closes the device it writes to, which a QSaveFile
-            // must not be: it writes into memory first.
-            QByteArray odt;
-            QBuffer buffer(&odt);
-            QTextDocumentWriter writer(&buffer, "odf");
-            if (!writer.write(&m_document))
-                out.fail();
-            try {
-                out.write(odtWithHeadings(odt, headingStyles()));
-            } catch (const platform::Error& error) {
-                out.fail(error.text());
-            }
-        }
-        out.commit();
+    ~MemoryZip() { zip_discard(m_zip); }
+    MemoryZip(const MemoryZip&) = delete;
+    MemoryZip& operator=(const MemoryZip&) = delete;
+
+    QStringList names() const {
+        QStringList names;
+        const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+        for (zip_int64_t i = 0; i < count; ++i)
+            names << QString::fromUtf8(zip_get_name(m_zip, zip_uint64_t(i), 0));
+        return names;
+    }
+
+    QByteArray entry(const QString& name) const {
+        const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
+        zip_stat_t stat;
+        if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
+            throw failed(name);
+        QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+        zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+        if (!file)
+            throw failed(QString::fromUtf8(zip_strerror(m_zip)));
+        const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        if (read != zip_int64_t(stat.size))
+            throw failed(name);
+        return bytes;
     }
 
 private:
+    static platform::Error failed(const QString& why) {
+        return platform::Error(QStringLiteral("ODT paketi okunamadı: %1").arg(why));
+    }
+    zip_t* m_zip = nullptr;
+};
+
+// Checks that the target's folder takes new files.
+void checkWritableFolder(const Options& options) {
+    if (!QFileInfo(QFileInfo(options.target).absolutePath()).isWritable())
+        throw platform::Error(QStringLiteral("%1 yazılamadı: klasöre yazma izni yok.")
+                                  .arg(shownPath(options.target)));
+}
+
+// Gives the finished file under a temporary name the target's name.
+void renameIntoPlace(QTemporaryFile& done, const Options& options) {
+    if (QFileInfo::exists(options.target) && !options.replace)
+        throw platform::Error(QStringLiteral("%1 zaten var.").arg(shownPath(options.target)));
+    if (std::rename(QFile::encodeName(done.fileName()).constData(),
+                    QFile::encodeName(options.target).constData()) != 0)
+        throw platform::Error(
+            QStringLiteral("%1 yazılamadı: %2")
+                .arg(shownPath(options.target), QString::fromLocal8Bit(std::strerror(errno))));
+    done.setAutoRemove(false);
+}
+
+// A temporary file beside the target, closed, that the finished output is
+// written to before it takes the target's name.
+void openBeside(QTemporaryFile& file, const Options& options, const QString& suffix) {
+    file.setFileTemplate(QFileInfo(options.target).absolutePath() +
+                         QStringLiteral("/.disaaktar-XXXXXX.") + suffix);
+    if (!file.open())
+        throw platform::Error(
+            QStringLiteral("%1 yazılamadı: %2").arg(shownPath(options.target), file.errorString()));
+    file.close();
+}
+
+// Parts of an output written page by page to files of their own in a
+// temporary folder beside the target, and put together at the end; the
+// folder goes with the export, whether it ends or fails.
+class PartFiles {
+public:
+    explicit PartFiles(const Options& options)
+        : m_options(options),
+          m_dir(QFileInfo(options.target).absolutePath() + QStringLiteral("/.disaaktar-XXXXXX")) {
+        checkWritableFolder(options);
+        if (!m_dir.isValid())
+            throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
+                                      .arg(shownPath(options.target), m_dir.errorString()));
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Opens (creating) a part for writing.
+    std::unique_ptr<QFile> create(const QString& name) const {
+        auto file = std::make_unique<QFile>(path(name));
+        if (!file->open(QIODevice::WriteOnly))
+            fail(*file);
+        return file;
+    }
+    void write(QFile& file, const QByteArray& bytes) const {
+        if (file.write(bytes) != bytes.size())
+            fail(file);
+    }
+    // Appends a closed part to `to` a piece at a time.
+    void append(QIODevice& to, const QString& name) const {
+        QFile from(path(name));
+        if (!from.open(QIODevice::ReadOnly))
+            fail(from);
+        QByteArray chunk;
+        while (!(chunk = from.read(1 << 20)).isEmpty())
+            if (to.write(chunk) != chunk.size())
+                throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
+                                          .arg(shownPath(m_options.target), to.errorString()));
+        if (from.error() != QFileDevice::NoError)
+            fail(from);
+    }
+    void close(QFile& file) const {
+        if (!file.flush())
+            fail(file);
+        file.close();
+    }
+    [[noreturn]] void fail(const QFile& file) const {
+        throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
+                                  .arg(shownPath(m_options.target), file.errorString()));
+    }
+
+private:
+    Options m_options;
+    QTemporaryDir m_dir;
+};
+
+// One page as the word-processor formats take it: the topic's name (on a
+// topic's first page) and the page's name as headings, then its content.
+class HeadedPage {
+public:
+    HeadedPage(const Entry& entry, bool withTopic, bool newSheet, QTextDocument* content)
+        : m_cursor(&m_document) {
+        if (withTopic)
+            heading(1, entry.konu, newSheet);
+        heading(2, entry.altkonu, newSheet && !withTopic);
+        if (!content->isEmpty()) {
+            m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            const int at = m_cursor.position();
+            m_cursor.insertFragment(QTextDocumentFragment(content));
+            // The fragment's first paragraph goes into the block made for it,
+            // which keeps its own format: the paragraph's (its alignment,
+            // indents, spacing) is given to it again.
+            QTextCursor first(&m_document);
+            first.setPosition(at);
+            first.setBlockFormat(content->begin().blockFormat());
+        }
+        rtf::restorePictures(&m_document);
+    }
+    const QTextDocument* document() const { return &m_document; }
+
     // The ODF writer's paragraph style of each heading format, with its level.
     QHash<QString, int> headingStyles() const {
         QHash<QString, int> levels;
@@ -623,14 +687,14 @@ private:
         return levels;
     }
 
-    void heading(int level, const QString& text) {
+private:
+    void heading(int level, const QString& text, bool newSheet) {
         QTextBlockFormat block;
         block.setHeadingLevel(level);
         block.setProperty(HeadingMark, true);
         block.setTopMargin(level == 1 ? 16 : 12);
         block.setBottomMargin(6);
-        // Each topic, and each page but a topic's first, starts a new sheet.
-        if (!m_first && (level == 1 || !m_afterTopic))
+        if (newSheet)
             block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         QTextCharFormat chars;
         chars.setFontFamilies({QStringLiteral("Arial")});
@@ -644,14 +708,625 @@ private:
         }
         m_cursor.insertText(text, chars);
         m_first = false;
-        m_afterTopic = level == 1;
     }
 
-    Options m_options;
     QTextDocument m_document;
     QTextCursor m_cursor;
     bool m_first = true;
-    bool m_afterTopic = false;
+};
+
+const QString odfOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString odfDraw = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+
+// ODT written a page at a time: each page goes through Qt's ODF writer on
+// its own, its automatic styles and its body text are taken out of the
+// written content.xml with every style, frame and picture name given the
+// page's prefix (so that pages put together never share a name), and
+// appended to parts on disk. At the end the parts become one content.xml
+// and the package is zipped from the files, so memory does not grow with
+// the book.
+class OdtSink : public Sink {
+public:
+    explicit OdtSink(const Options& options) : m_options(options), m_parts(options) {
+        m_styles = m_parts.create(QStringLiteral("styles.part"));
+        m_body = m_parts.create(QStringLiteral("body.part"));
+        m_faces = m_parts.create(QStringLiteral("faces.part"));
+    }
+
+    void topic(int, const QString&) override {}
+
+    void page(int, int pageIndex, const Entry& entry, QTextDocument* document) override {
+        // Each topic, and each page but a topic's first, starts a new sheet.
+        const HeadedPage headed(entry, pageIndex == 0, m_pages > 0, document);
+        QByteArray odt;
+        QBuffer buffer(&odt);
+        QTextDocumentWriter writer(&buffer, "odf");
+        if (!writer.write(headed.document()))
+            throw platform::Error(
+                QStringLiteral("%1 yazılamadı.").arg(shownPath(m_options.target)));
+        const QString prefix = QStringLiteral("s%1_").arg(++m_pages);
+        try {
+            const MemoryZip zip(odt);
+            split(withHeadings(zip.entry(QStringLiteral("content.xml")), headed.headingStyles()),
+                  prefix);
+            for (const QString& name : zip.names()) {
+                if (!name.startsWith(QLatin1String("Pictures/")) || name.endsWith(QLatin1Char('/')))
+                    continue;
+                const QString file = prefix + name.mid(9);
+                std::unique_ptr<QFile> out = m_parts.create(file);
+                m_parts.write(*out, zip.entry(name));
+                m_parts.close(*out);
+                m_pictures << file;
+            }
+        } catch (const platform::Error& error) {
+            throw platform::Error(
+                QStringLiteral("%1 yazılamadı: %2").arg(shownPath(m_options.target), error.text()));
+        }
+    }
+
+    void finish() override {
+        m_parts.close(*m_styles);
+        m_parts.close(*m_body);
+        m_parts.close(*m_faces);
+        writeContent();
+
+        QTemporaryFile done;
+        openBeside(done, m_options, QStringLiteral("odt"));
+        int error = 0;
+        zip_t* zip = zip_open(QFile::encodeName(done.fileName()).constData(), ZIP_TRUNCATE, &error);
+        if (!zip)
+            throw platform::Error(
+                QStringLiteral("%1 yazılamadı.").arg(shownPath(m_options.target)));
+        const auto discard = qScopeGuard([&zip] {
+            if (zip)
+                zip_discard(zip);
+        });
+        QString manifest = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+            "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+            "manifest:version=\"1.2\">\n"
+            " <manifest:file-entry manifest:media-type=\"application/vnd.oasis.opendocument.text\" "
+            "manifest:full-path=\"/\" manifest:version=\"1.2\"/>\n"
+            " <manifest:file-entry manifest:media-type=\"text/xml\" "
+            "manifest:full-path=\"content.xml\"/>\n"
+            " <manifest:file-entry manifest:media-type=\"text/xml\" "
+            "manifest:full-path=\"styles.xml\"/>\n");
+        for (const QString& picture : std::as_const(m_pictures)) {
+            const QString type =
+                picture.endsWith(QLatin1String(".jpg")) || picture.endsWith(QLatin1String(".jpeg"))
+                    ? QStringLiteral("image/jpeg")
+                    : QStringLiteral("image/png");
+            manifest += QStringLiteral(" <manifest:file-entry manifest:media-type=\"%1\" "
+                                       "manifest:full-path=\"Pictures/%2\"/>\n")
+                            .arg(type, picture.toHtmlEscaped());
+        }
+        manifest += QStringLiteral("</manifest:manifest>\n");
+        // The type comes first and is stored, as the format requires.
+        addBytes(zip, "mimetype", "application/vnd.oasis.opendocument.text", true);
+        addBytes(zip, "META-INF/manifest.xml", manifest.toUtf8());
+        addBytes(zip, "styles.xml", odtHeadingStyles());
+        addFile(zip, "content.xml", m_parts.path(QStringLiteral("content.xml")));
+        for (const QString& picture : std::as_const(m_pictures))
+            addFile(zip, (QStringLiteral("Pictures/") + picture).toUtf8(), m_parts.path(picture));
+        if (zip_close(zip) != 0)
+            throw platform::Error(
+                QStringLiteral("%1 yazılamadı: %2")
+                    .arg(shownPath(m_options.target), QString::fromUtf8(zip_strerror(zip))));
+        zip = nullptr;
+        renameIntoPlace(done, m_options);
+    }
+
+private:
+    enum class Part { None, Styles, Faces, Body };
+
+    // The page's automatic styles, font faces and body text, renamed, to
+    // the parts; the namespaces its root declares are gathered for the
+    // whole document's root.
+    void split(const QByteArray& content, const QString& prefix) {
+        QXmlStreamReader reader(content);
+        QByteArray bytes[3];
+        std::unique_ptr<QXmlStreamWriter> writers[3];
+        Part part = Part::None;
+        int depth = 0;
+        auto writerOf = [&](Part p) { return writers[int(p) - 1].get(); };
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement()) {
+                ++depth;
+                if (depth == 1) {
+                    // The parts are written inside an element that declares the
+                    // root's namespaces, so that they keep the root's prefixes;
+                    // its tags are cut off below.
+                    for (const QXmlStreamNamespaceDeclaration& ns : reader.namespaceDeclarations())
+                        if (!m_namespaces.contains(ns.prefix().toString()))
+                            m_namespaces.insert(ns.prefix().toString(),
+                                                ns.namespaceUri().toString());
+                    if (m_rootAttributes.isEmpty())
+                        m_rootAttributes = reader.attributes();
+                    for (int i = 0; i < 3; ++i) {
+                        writers[i] = std::make_unique<QXmlStreamWriter>(&bytes[i]);
+                        writers[i]->writeStartElement(QStringLiteral("w"));
+                        for (const QXmlStreamNamespaceDeclaration& ns :
+                             reader.namespaceDeclarations())
+                            writers[i]->writeNamespace(ns.namespaceUri().toString(),
+                                                       ns.prefix().toString());
+                    }
+                    continue;
+                }
+                if (depth == 2) {
+                    part = Part::None;
+                    if (reader.namespaceUri() == odfOffice) {
+                        if (reader.name() == QLatin1String("automatic-styles"))
+                            part = Part::Styles;
+                        else if (reader.name() == QLatin1String("font-face-decls"))
+                            part = Part::Faces;
+                    }
+                    continue;
+                }
+                if (depth == 3 && reader.namespaceUri() == odfOffice &&
+                    reader.name() == QLatin1String("text")) {
+                    part = Part::Body;
+                    continue;
+                }
+                if (part == Part::None)
+                    continue;
+                const QXmlStreamAttributes attributes = reader.attributes();
+                if (part == Part::Faces && depth == 3) {
+                    // A font is declared once for the whole document.
+                    const QString name =
+                        attributes.value(odfStyle, QStringLiteral("name")).toString();
+                    if (m_faceNames.contains(name)) {
+                        reader.skipCurrentElement();
+                        --depth;
+                        continue;
+                    }
+                    m_faceNames.insert(name);
+                }
+                const bool definition = part == Part::Styles && depth == 3;
+                QXmlStreamWriter* w = writerOf(part);
+                w->writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
+                for (const QXmlStreamNamespaceDeclaration& ns : reader.namespaceDeclarations())
+                    w->writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+                for (const QXmlStreamAttribute& a : attributes) {
+                    const QString value = renamed(a, definition, prefix);
+                    if (a.namespaceUri().isEmpty())
+                        w->writeAttribute(a.qualifiedName().toString(), value);
+                    else
+                        w->writeAttribute(a.namespaceUri().toString(), a.name().toString(), value);
+                }
+            } else if (reader.isEndElement()) {
+                const int was = depth--;
+                if (part == Part::None || was <= 2 || (part == Part::Body && was == 3)) {
+                    if (was == 2 || (part == Part::Body && was == 3))
+                        part = Part::None;
+                    continue;
+                }
+                writerOf(part)->writeEndElement();
+            } else if (reader.isCharacters() && part != Part::None && depth >= 3) {
+                writerOf(part)->writeCurrentToken(reader);
+            }
+        }
+        if (reader.hasError())
+            throw platform::Error(reader.errorString());
+        QFile* files[3] = {m_styles.get(), m_faces.get(), m_body.get()};
+        for (int i = 0; i < 3; ++i) {
+            if (!writers[i])
+                continue;
+            writers[i]->writeEndElement();
+            m_parts.write(*files[i], inner(bytes[i]));
+        }
+    }
+
+    // A style's, frame's or picture's name with the page's prefix; other
+    // values as they are. The headings' parent styles are the document's own.
+    static QString renamed(const QXmlStreamAttribute& attribute, bool definition,
+                           const QString& prefix) {
+        const QStringView local = attribute.name();
+        const QString value = attribute.value().toString();
+        if (local.endsWith(QLatin1String("style-name")))
+            return value.startsWith(QLatin1String("Heading_20_")) ? value : prefix + value;
+        if (local == QLatin1String("name") &&
+            ((definition && attribute.namespaceUri() == odfStyle) ||
+             attribute.namespaceUri() == odfDraw))
+            return prefix + value;
+        if (local == QLatin1String("href") && value.startsWith(QLatin1String("Pictures/")))
+            return QStringLiteral("Pictures/") + prefix + value.mid(9);
+        return value;
+    }
+
+    // What the wrapping element holds.
+    static QByteArray inner(const QByteArray& wrapped) {
+        if (wrapped.endsWith("/>"))
+            return QByteArray();
+        const qsizetype open = wrapped.indexOf('>') + 1;
+        const qsizetype close = wrapped.lastIndexOf("</w>");
+        return close > open ? wrapped.mid(open, close - open) : QByteArray();
+    }
+
+    void writeContent() {
+        std::unique_ptr<QFile> content = m_parts.create(QStringLiteral("content.xml"));
+        QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
+        // The prefix the parts written here use.
+        m_namespaces.insert(QStringLiteral("office"), odfOffice);
+        for (auto it = m_namespaces.cbegin(); it != m_namespaces.cend(); ++it)
+            head += QStringLiteral(" xmlns:%1=\"%2\"")
+                        .arg(it.key(), it.value().toHtmlEscaped())
+                        .toUtf8();
+        for (const QXmlStreamAttribute& a : std::as_const(m_rootAttributes))
+            head += QStringLiteral(" %1=\"%2\"")
+                        .arg(a.qualifiedName().toString(), a.value().toString().toHtmlEscaped())
+                        .toUtf8();
+        head += ">\n<office:font-face-decls>";
+        m_parts.write(*content, head);
+        m_parts.append(*content, QStringLiteral("faces.part"));
+        m_parts.write(*content, "</office:font-face-decls>\n<office:automatic-styles>");
+        m_parts.append(*content, QStringLiteral("styles.part"));
+        m_parts.write(*content, "</office:automatic-styles>\n<office:body>\n<office:text>");
+        m_parts.append(*content, QStringLiteral("body.part"));
+        m_parts.write(*content, "</office:text>\n</office:body>\n</office:document-content>\n");
+        m_parts.close(*content);
+    }
+
+    void addBytes(zip_t* zip, const QByteArray& name, const QByteArray& bytes, bool store = false) {
+        // libzip reads the bytes when the archive is closed.
+        m_kept.push_back(bytes);
+        zip_source_t* source =
+            zip_source_buffer(zip, m_kept.back().constData(), zip_uint64_t(bytes.size()), 0);
+        add(zip, name, source, store);
+    }
+    void addFile(zip_t* zip, const QByteArray& name, const QString& path) {
+        add(zip, name, zip_source_file(zip, QFile::encodeName(path).constData(), 0, -1), false);
+    }
+    void add(zip_t* zip, const QByteArray& name, zip_source_t* source, bool store) {
+        zip_int64_t index = -1;
+        if (source) {
+            index = zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8);
+            if (index < 0)
+                zip_source_free(source);
+        }
+        if (index < 0)
+            throw platform::Error(
+                QStringLiteral("%1 yazılamadı: %2")
+                    .arg(shownPath(m_options.target), QString::fromUtf8(zip_strerror(zip))));
+        if (store)
+            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+
+    Options m_options;
+    PartFiles m_parts;
+    std::unique_ptr<QFile> m_styles;
+    std::unique_ptr<QFile> m_body;
+    std::unique_ptr<QFile> m_faces;
+    QMap<QString, QString> m_namespaces; // prefix -> address
+    QXmlStreamAttributes m_rootAttributes;
+    QSet<QString> m_faceNames;
+    QStringList m_pictures;
+    std::list<QByteArray> m_kept;
+    int m_pages = 0;
+};
+
+// RTF written a page at a time: each page (with its headings) goes through
+// the RTF writer on its own; its body, with its font and colour numbers
+// turned into the whole document's, is appended to a part on disk while
+// the font and colour tables are gathered. At the end the header with the
+// tables and the body are joined into the target.
+class RtfSink : public Sink {
+public:
+    explicit RtfSink(const Options& options) : m_options(options), m_parts(options) {
+        m_body = m_parts.create(QStringLiteral("body.part"));
+    }
+
+    void topic(int, const QString&) override {}
+
+    void page(int, int pageIndex, const Entry& entry, QTextDocument* document) override {
+        const HeadedPage headed(entry, pageIndex == 0, false, document);
+        const QByteArray rtf = rtf::write(headed.document());
+        const qsizetype fontsAt = rtf.indexOf("{\\fonttbl");
+        const QByteArray start = "\\viewkind4\\uc1";
+        const qsizetype bodyAt = rtf.indexOf(start);
+        const qsizetype end = rtf.lastIndexOf('}');
+        if (fontsAt < 0 || bodyAt < fontsAt || end < bodyAt)
+            throw platform::Error(
+                QStringLiteral("%1 yazılamadı.").arg(shownPath(m_options.target)));
+        if (m_prologue.isEmpty())
+            m_prologue = rtf.left(fontsAt);
+        const QByteArray tables = rtf.mid(fontsAt, bodyAt - fontsAt);
+        const QList<int> fonts = fontNumbers(tables);
+        const QList<int> colors = colorNumbers(tables);
+        // Each page in a group of its own, so that what it sets ends with
+        // it; each but the first on a new sheet.
+        QByteArray body = m_pages++ > 0 ? "\\page\r\n{" : "{";
+        body +=
+            renumbered(rtf.mid(bodyAt + start.size(), end - bodyAt - start.size()), fonts, colors);
+        body += "\\par}\r\n";
+        m_parts.write(*m_body, body);
+    }
+
+    void finish() override {
+        m_parts.close(*m_body);
+        Output out(m_options);
+        QByteArray head = m_prologue.isEmpty()
+                              ? QByteArrayLiteral("{\\rtf1\\ansi\\ansicpg1254\\deff0\\deflang1055")
+                              : m_prologue;
+        head += "{\\fonttbl";
+        for (int i = 0; i < m_fonts.size(); ++i)
+            head += "{\\f" + QByteArray::number(i) + m_fonts.at(i) + '}';
+        head += "}\r\n";
+        if (!m_colors.isEmpty())
+            head += "{\\colortbl ;" + m_colors.join(';') + ";}\r\n";
+        head += "\\viewkind4\\uc1\r\n";
+        out.write(head);
+        try {
+            m_parts.append(*out.device(), QStringLiteral("body.part"));
+        } catch (const platform::Error&) {
+            out.fail();
+        }
+        out.write(QByteArrayLiteral("}\r\n"));
+        out.commit();
+    }
+
+private:
+    // The whole document's number of each of the page's fonts, by their
+    // place in its font table.
+    QList<int> fontNumbers(const QByteArray& tables) {
+        QList<int> numbers;
+        static const QRegularExpression entry(QStringLiteral("\\{\\\\f(\\d+)(.*?;)\\}"));
+        const qsizetype end = tables.indexOf("{\\colortbl");
+        const QString fonts = QString::fromLatin1(end < 0 ? tables : tables.left(end));
+        for (auto it = entry.globalMatch(fonts); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QByteArray rest = m.captured(2).toLatin1();
+            qsizetype at = m_fonts.indexOf(rest);
+            if (at < 0) {
+                at = m_fonts.size();
+                m_fonts << rest;
+            }
+            const int page = m.captured(1).toInt();
+            if (numbers.size() <= page)
+                numbers.resize(page + 1, 0);
+            numbers[page] = int(at);
+        }
+        return numbers;
+    }
+
+    // The same for the colours; 0 (the automatic colour) stays 0.
+    QList<int> colorNumbers(const QByteArray& tables) {
+        QList<int> numbers{0};
+        const qsizetype at = tables.indexOf("{\\colortbl");
+        if (at < 0)
+            return numbers;
+        const qsizetype end = tables.indexOf('}', at);
+        QList<QByteArray> entries = tables.mid(at + 10, end - at - 10).split(';');
+        // The first entry (before the first ';') is the automatic colour and
+        // the last one is what follows the last ';'.
+        for (qsizetype i = 1; i + 1 < entries.size(); ++i) {
+            const QByteArray color = entries.at(i).trimmed();
+            qsizetype found = m_colors.indexOf(color);
+            if (found < 0) {
+                found = m_colors.size();
+                m_colors << color;
+            }
+            numbers << int(found) + 1;
+        }
+        return numbers;
+    }
+
+    // The body with every font and colour number replaced by the document's.
+    static QByteArray renumbered(const QByteArray& body, const QList<int>& fonts,
+                                 const QList<int>& colors) {
+        QByteArray out;
+        out.reserve(body.size() + 64);
+        const qsizetype n = body.size();
+        auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        for (qsizetype i = 0; i < n;) {
+            const char c = body.at(i);
+            if (c != '\\') {
+                out += c;
+                ++i;
+                continue;
+            }
+            if (i + 1 >= n || !isLetter(body.at(i + 1))) {
+                // A control symbol such as \\ or \'e7: the two characters as they are.
+                out += body.mid(i, 2);
+                i += 2;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && isLetter(body.at(j)))
+                ++j;
+            qsizetype k = j;
+            if (k < n && (body.at(k) == '-' || isDigit(body.at(k)))) {
+                ++k;
+                while (k < n && isDigit(body.at(k)))
+                    ++k;
+            }
+            const QByteArrayView word(body.constData() + i + 1, j - i - 1);
+            const QList<int>* table = nullptr;
+            if (word == "f" || word == "pnf")
+                table = &fonts;
+            else if (word == "cf" || word == "highlight" || word == "cb")
+                table = &colors;
+            if (table && k > j) {
+                const int number = body.mid(j, k - j).toInt();
+                out += '\\';
+                out += word.toByteArray();
+                out += QByteArray::number(number >= 0 && number < table->size() ? table->at(number)
+                                                                                : 0);
+            } else {
+                out += body.mid(i, k - i);
+            }
+            i = k;
+        }
+        return out;
+    }
+
+    Options m_options;
+    PartFiles m_parts;
+    std::unique_ptr<QFile> m_body;
+    QByteArray m_prologue;
+    QList<QByteArray> m_fonts;  // each font's entry after its number
+    QList<QByteArray> m_colors; // "\redR\greenG\blueB"
+    int m_pages = 0;
+};
+// HTML as a folder: "index.html" with the contents, one page per subtopic
+// and the pictures as files under "resimler". Every link is relative to the
+// folder, so it works wherever the folder is moved. The folder is written
+// under a temporary name beside the target and takes the target's name when
+// complete.
+class HtmlFolderSink : public Sink {
+public:
+    static constexpr const char* indexFile = "index.html";
+
+    explicit HtmlFolderSink(const Options& options) : m_options(options) {
+        checkWritableFolder(options);
+        checkReplaceable(options);
+        m_dir = std::make_unique<QTemporaryDir>(QFileInfo(options.target).absolutePath() +
+                                                QStringLiteral("/.disaaktar-XXXXXX"));
+        if (!m_dir->isValid() || !QDir(m_dir->path()).mkdir(QStringLiteral("resimler")))
+            throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
+                                      .arg(shownPath(options.target), m_dir->errorString()));
+    }
+
+    void begin(const std::vector<Topic>& topics) override {
+        m_topics = &topics;
+        m_title = topics.size() == 1 ? topics.front().name : QStringLiteral("Kitap");
+    }
+
+    void topic(int, const QString&) override {}
+
+    void page(int topicIndex, int pageIndex, const Entry& entry, QTextDocument* document) override {
+        const QString body =
+            htmlBody(document, [this](const QTextDocument* doc, const QTextImageFormat& image) {
+                const auto [bytes, mime] = pictureFile(doc, image);
+                const QString name = pictureFileName(++m_pictures, mime);
+                write(name, bytes);
+                return name;
+            });
+        const QString links = navigation(topicIndex, pageIndex);
+        const QString html = head(entry.altkonu + QStringLiteral(" - ") + entry.konu) + links +
+                             QStringLiteral("<main>\n<h1>%1</h1>\n<h2>%2</h2>\n")
+                                 .arg(htmlEscaped(entry.konu), htmlEscaped(entry.altkonu)) +
+                             body + QStringLiteral("</main>\n") + links +
+                             QStringLiteral("</body>\n</html>\n");
+        write(pageFile(topicIndex, pageIndex), html.toUtf8());
+    }
+
+    void finish() override {
+        const std::vector<Topic>& topics = *m_topics;
+        QString html =
+            head(m_title) +
+            QStringLiteral("<h1>%1</h1>\n<nav id=\"icindekiler\">\n<h2>İçindekiler</h2>\n"
+                           "<ul>\n")
+                .arg(htmlEscaped(m_title));
+        for (size_t t = 0; t < topics.size(); ++t) {
+            html += QStringLiteral("<li><a href=\"%1\">%2</a>\n<ul>\n")
+                        .arg(pageFile(int(t), 0), htmlEscaped(topics[t].name));
+            for (size_t p = 0; p < topics[t].pages.size(); ++p)
+                html += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n")
+                            .arg(pageFile(int(t), int(p)), htmlEscaped(topics[t].pages[p].altkonu));
+            html += QStringLiteral("</ul></li>\n");
+        }
+        html += QStringLiteral("</ul>\n</nav>\n</body>\n</html>\n");
+        write(QString::fromLatin1(indexFile), html.toUtf8());
+        moveIntoPlace();
+    }
+
+private:
+    static QString pageFile(int topic, int page) {
+        return QStringLiteral("k%1-%2.html").arg(topic + 1).arg(page + 1);
+    }
+
+    QString head(const QString& title) const {
+        return QStringLiteral(
+                   "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n"
+                   "<title>%1</title>\n<style>\nnav li { list-style: none; }\n"
+                   "nav.gezinti { margin: 1em 0; }\n</style>\n</head>\n<body>\n")
+            .arg(htmlEscaped(title));
+    }
+
+    // Links to the contents and to the pages before and after this one.
+    QString navigation(int topicIndex, int pageIndex) const {
+        const std::vector<Topic>& topics = *m_topics;
+        QString links = QStringLiteral("<nav class=\"gezinti\"><a href=\"%1\">İçindekiler</a>")
+                            .arg(QLatin1String(indexFile));
+        int t = topicIndex;
+        int p = pageIndex - 1;
+        while (p < 0 && --t >= 0)
+            p = int(topics[size_t(t)].pages.size()) - 1;
+        if (t >= 0 && p >= 0)
+            links +=
+                QStringLiteral(" | <a href=\"%1\" rel=\"prev\">Önceki</a>").arg(pageFile(t, p));
+        t = topicIndex;
+        p = pageIndex + 1;
+        while (t < int(topics.size()) && p >= int(topics[size_t(t)].pages.size())) {
+            ++t;
+            p = 0;
+        }
+        if (t < int(topics.size()))
+            links +=
+                QStringLiteral(" | <a href=\"%1\" rel=\"next\">Sonraki</a>").arg(pageFile(t, p));
+        return links + QStringLiteral("</nav>\n");
+    }
+
+    void write(const QString& name, const QByteArray& bytes) {
+        QFile file(m_dir->filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
+                                      .arg(shownPath(m_options.target), file.errorString()));
+    }
+
+    // An existing folder is replaced only when asked and when it is empty
+    // or an earlier export (it has the contents page): a folder of other
+    // files is never deleted.
+    static void checkReplaceable(const Options& options) {
+        const QFileInfo target(options.target);
+        if (!target.exists())
+            return;
+        if (!options.replace)
+            throw platform::Error(QStringLiteral("%1 zaten var.").arg(shownPath(options.target)));
+        const QDir folder(options.target);
+        if (!target.isDir() ||
+            (!folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) &&
+             !folder.exists(QLatin1String(indexFile))))
+            throw platform::Error(QStringLiteral("%1 başka dosyalar tutuyor; yerine yazılmadı.")
+                                      .arg(shownPath(options.target)));
+    }
+
+    void moveIntoPlace() {
+        checkReplaceable(m_options);
+        const QString target = QFileInfo(m_options.target).absoluteFilePath();
+        QString old;
+        if (QFileInfo::exists(target)) {
+            // The earlier folder steps aside first, and goes once the new one is in place.
+            old = m_dir->path() + QStringLiteral("-eski");
+            if (std::rename(QFile::encodeName(target).constData(),
+                            QFile::encodeName(old).constData()) != 0)
+                failRename();
+        }
+        if (std::rename(QFile::encodeName(m_dir->path()).constData(),
+                        QFile::encodeName(target).constData()) != 0) {
+            if (!old.isEmpty())
+                std::rename(QFile::encodeName(old).constData(),
+                            QFile::encodeName(target).constData());
+            failRename();
+        }
+        m_dir->setAutoRemove(false);
+        if (!old.isEmpty())
+            QDir(old).removeRecursively();
+    }
+
+    [[noreturn]] void failRename() const {
+        throw platform::Error(
+            QStringLiteral("%1 yazılamadı: %2")
+                .arg(shownPath(m_options.target), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+    Options m_options;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    const std::vector<Topic>* m_topics = nullptr;
+    QString m_title;
+    int m_pictures = 0;
 };
 
 // PDF: A4 with the printout's margins, each page on sheets of its own with
@@ -664,15 +1339,8 @@ public:
     static constexpr int contentsLines = 40;
 
     explicit PdfSink(const Options& options) : m_options(options) {
-        const QFileInfo target(options.target);
-        if (!QFileInfo(target.absolutePath()).isWritable())
-            throw platform::Error(QStringLiteral("%1 yazılamadı: klasöre yazma izni yok.")
-                                      .arg(shownPath(options.target)));
-        m_raw.setFileTemplate(target.absolutePath() + QStringLiteral("/.disaaktar-XXXXXX.pdf"));
-        if (!m_raw.open())
-            throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
-                                      .arg(shownPath(options.target), m_raw.errorString()));
-        m_raw.close();
+        checkWritableFolder(options);
+        openBeside(m_raw, options, QStringLiteral("pdf"));
         m_writer = std::make_unique<QPdfWriter>(m_raw.fileName());
         m_writer->setResolution(600);
         m_writer->setCreator(QStringLiteral("Sarmalkent"));
@@ -711,19 +1379,15 @@ public:
         do {
             newSheet();
             drawBand(entry.konu, entry.altkonu);
-            const double cut = whole - start <= limit ? whole : cutAt(document, start, limit);
+            double cut = whole - start <= limit ? whole : print::sheetEnd(*document, start, limit);
+            // A line taller than a whole sheet is cut at the edge rather than never ending.
+            if (cut <= start)
+                cut = start + limit;
             const double scale = m_writer->resolution() / layoutDpi;
             m_painter.save();
             m_painter.translate(mm(print::layout::contentLeft), mm(print::layout::contentTop));
             m_painter.scale(scale, scale);
-            m_painter.translate(0, -start);
-            const QRectF clip(0, start, width, cut - start);
-            m_painter.setClipRect(clip);
-            QAbstractTextDocumentLayout::PaintContext context;
-            // A line touching the top belongs to the sheet before.
-            context.clip = clip.adjusted(0, 0.01, 0, -0.01);
-            context.palette.setColor(QPalette::Text, Qt::black);
-            document->documentLayout()->draw(&m_painter, context);
+            print::drawSheetSlice(m_painter, *document, start, cut);
             m_painter.restore();
             start = cut;
         } while (start < whole - 0.5);
@@ -760,6 +1424,8 @@ public:
                                    Qt::AlignLeft | Qt::AlignVCenter, shown);
                 m_painter.drawText(QRectF(mm(170), mm(y), mm(20), mm(6)),
                                    Qt::AlignRight | Qt::AlignVCenter, number);
+                if (sheet >= 0)
+                    m_contentsLinks.push_back({line / contentsLines, left, y, sheet});
                 ++line;
             }
         }
@@ -807,93 +1473,135 @@ private:
             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, altkonu);
     }
 
-    // Where the sheet that starts at `start` ends: the top of the first line
-    // that would cross its lower edge, so that no line is cut in two.
-    static double cutAt(QTextDocument* document, double start, double limit) {
-        const double edge = start + limit;
-        double cut = edge;
-        QAbstractTextDocumentLayout* layout = document->documentLayout();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            const QRectF rect = layout->blockBoundingRect(block);
-            if (rect.bottom() <= start || rect.top() >= cut)
-                continue;
-            const QTextLayout* lines = block.layout();
-            for (int i = 0; lines && i < lines->lineCount(); ++i) {
-                const QTextLine line = lines->lineAt(i);
-                const double top = rect.top() + line.y();
-                if (top > start && top < cut && top + line.height() > edge)
-                    cut = top;
-            }
-        }
-        return cut;
-    }
-
+    // Qt's file gets an update appended, as PDF allows: the sheets' order
+    // (the contents moved to the front), the outline and the contents'
+    // links are new objects and new versions of the few objects they
+    // change. qpdf only reads what these need; rewriting the whole file
+    // through it would hold every object of the book in memory.
     void finishWithQpdf() {
-        const QFileInfo target(m_options.target);
-        QTemporaryFile done(target.absolutePath() + QStringLiteral("/.disaaktar-XXXXXX.pdf"));
-        if (!done.open())
-            throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
-                                      .arg(shownPath(m_options.target), done.errorString()));
-        done.close();
         try {
-            QPDF pdf;
-            pdf.processFile(QFile::encodeName(m_raw.fileName()).constData());
-            QPDFPageDocumentHelper helper(pdf);
-            std::vector<QPDFPageObjectHelper> pages = helper.getAllPages();
-            const size_t n = pages.size();
-            const size_t k = size_t(m_contentsSheets);
-            // Move the contents sheets from the end to the front.
-            for (size_t i = 0; i < k; ++i)
-                helper.removePage(pages[n - k + i]);
-            for (size_t i = 0; i < k; ++i)
-                helper.addPage(pages[n - 1 - i], /*first=*/true);
-            pages = helper.getAllPages();
-            addOutline(pdf, pages);
-            // The writer keeps the name's pointer until it writes.
-            const QByteArray doneName = QFile::encodeName(done.fileName());
-            QPDFWriter writer(pdf, doneName.constData());
-            writer.setObjectStreamMode(qpdf_o_generate);
-            writer.write();
+            const QByteArray rawName = QFile::encodeName(m_raw.fileName());
+            QByteArray update;
+            {
+                QPDF pdf;
+                pdf.processFile(rawName.constData());
+                QPDFObjectHandle root = pdf.getRoot();
+                QPDFObjectHandle tree = root.getKey("/Pages");
+                if (!tree.isIndirect() || !tree.getKey("/Kids").isArray())
+                    throw std::runtime_error("unexpected page tree");
+                std::vector<QPDFObjectHandle> pages = tree.getKey("/Kids").getArrayAsVector();
+                const size_t n = pages.size();
+                const size_t k = size_t(m_contentsSheets);
+                if (k > n)
+                    throw std::runtime_error("unexpected page count");
+                // Move the contents sheets from the end to the front.
+                std::rotate(pages.begin(), pages.begin() + std::ptrdiff_t(n - k), pages.end());
+                tree.replaceKey("/Kids", QPDFObjectHandle::newArray(pages));
+                m_changed = {root, tree};
+                addOutline(pdf, pages);
+                addContentsLinks(pdf, pages);
+                update = appendedUpdate(pdf);
+            }
+            QFile raw(m_raw.fileName());
+            if (!raw.open(QIODevice::ReadWrite | QIODevice::Append) ||
+                raw.write(update) != update.size() || !raw.flush())
+                throw std::runtime_error(raw.errorString().toStdString());
+            raw.close();
         } catch (const std::exception& error) {
             throw platform::Error(
                 QStringLiteral("%1 yazılamadı: %2")
                     .arg(shownPath(m_options.target), QString::fromLocal8Bit(error.what())));
         }
-        if (QFileInfo::exists(m_options.target) && !m_options.replace)
-            throw platform::Error(QStringLiteral("%1 zaten var.").arg(shownPath(m_options.target)));
-        if (std::rename(QFile::encodeName(done.fileName()).constData(),
-                        QFile::encodeName(m_options.target).constData()) != 0)
-            throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
-                                      .arg(shownPath(m_options.target),
-                                           QString::fromLocal8Bit(std::strerror(errno))));
-        done.setAutoRemove(false);
+        m_changed.clear();
+        renameIntoPlace(m_raw, m_options);
     }
 
-    void addOutline(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages) {
+    // The objects in m_changed, a cross-reference section for them and a
+    // trailer that points back at the file's own.
+    QByteArray appendedUpdate(QPDF& pdf) {
+        QFile raw(m_raw.fileName());
+        if (!raw.open(QIODevice::ReadOnly))
+            throw std::runtime_error(raw.errorString().toStdString());
+        const qint64 size = raw.size();
+        raw.seek(qMax<qint64>(0, size - 1024));
+        const QByteArray tail = raw.readAll();
+        raw.close();
+        const QRegularExpressionMatch previous =
+            QRegularExpression(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"))
+                .match(QString::fromLatin1(tail));
+        if (!previous.hasMatch())
+            throw std::runtime_error("no startxref");
+        QByteArray out;
+        if (!tail.endsWith('\n'))
+            out += '\n';
+        std::map<int, qint64> offsets;
+        for (QPDFObjectHandle& object : m_changed) {
+            if (offsets.count(object.getObjectID()))
+                continue;
+            offsets[object.getObjectID()] = size + out.size();
+            out += QByteArray::number(object.getObjectID()) + ' ' +
+                   QByteArray::number(object.getGeneration()) + " obj\n" +
+                   QByteArray::fromStdString(object.unparseResolved()) + "\nendobj\n";
+        }
+        const qint64 xref = size + out.size();
+        out += "xref\n";
+        for (auto it = offsets.begin(); it != offsets.end();) {
+            auto end = it;
+            int count = 0;
+            while (end != offsets.end() && end->first == it->first + count) {
+                ++end;
+                ++count;
+            }
+            out += QByteArray::number(it->first) + ' ' + QByteArray::number(count) + '\n';
+            for (; it != end; ++it)
+                out += QByteArray::number(it->second).rightJustified(10, '0') + " 00000 n \n";
+        }
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        const int objects = qMax(int(trailer.getKey("/Size").getIntValue()),
+                                 offsets.empty() ? 0 : offsets.rbegin()->first + 1);
+        out += "trailer\n<< /Size " + QByteArray::number(objects) + " /Root " +
+               QByteArray::fromStdString(pdf.getRoot().unparse());
+        for (const char* key : {"/Info", "/ID"})
+            if (trailer.hasKey(key))
+                out += QByteArray(" ") + key + ' ' +
+                       QByteArray::fromStdString(trailer.getKey(key).unparse());
+        out += " /Prev " + previous.captured(1).toLatin1() + " >>\nstartxref\n" +
+               QByteArray::number(xref) + "\n%%EOF\n";
+        return out;
+    }
+
+    // A new object of the update.
+    QPDFObjectHandle made(QPDF& pdf, const QPDFObjectHandle& direct) {
+        QPDFObjectHandle object = pdf.makeIndirectObject(direct);
+        m_changed.push_back(object);
+        return object;
+    }
+
+    void addOutline(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
         const std::vector<Topic>& topics = *m_topics;
         auto dest = [&](int sheet) {
             QPDFObjectHandle array = QPDFObjectHandle::newArray();
-            array.appendItem(pages[size_t(sheet + m_contentsSheets)].getObjectHandle());
+            array.appendItem(pages[size_t(sheet + m_contentsSheets)]);
             array.appendItem(QPDFObjectHandle::newName("/Fit"));
             return array;
         };
         auto title = [](const QString& text) {
             return QPDFObjectHandle::newUnicodeString(text.toStdString());
         };
-        QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        QPDFObjectHandle outlines = made(pdf, QPDFObjectHandle::newDictionary());
         outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
         QPDFObjectHandle previousTopic;
         int topicCount = 0;
         for (size_t t = 0; t < topics.size(); ++t) {
             if (topics[t].pages.empty())
                 continue;
-            QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            QPDFObjectHandle item = made(pdf, QPDFObjectHandle::newDictionary());
             item.replaceKey("/Title", title(topics[t].name));
             item.replaceKey("/Parent", outlines);
             item.replaceKey("/Dest", dest(m_pageSheet[t][0]));
             QPDFObjectHandle previous;
             for (size_t p = 0; p < topics[t].pages.size(); ++p) {
-                QPDFObjectHandle child = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                QPDFObjectHandle child = made(pdf, QPDFObjectHandle::newDictionary());
                 child.replaceKey("/Title", title(topics[t].pages[p].altkonu));
                 child.replaceKey("/Parent", item);
                 child.replaceKey("/Dest", dest(m_pageSheet[t][p]));
@@ -926,7 +1634,61 @@ private:
         root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
     }
 
+    // Each line of the contents becomes a link to the sheet it names: an
+    // annotation over the line (from its name to its number) that opens the
+    // sheet whole.
+    void addContentsLinks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
+        constexpr double pointsPerMm = 72.0 / mmPerInch;
+        for (const ContentsLink& link : m_contentsLinks) {
+            QPDFObjectHandle page = pages[size_t(link.contentsSheet)];
+            QPDFObjectHandle box = page.getKey("/MediaBox");
+            const double top = box.isArray() && box.getArrayNItems() == 4
+                                   ? box.getArrayItem(3).getNumericValue()
+                                   : 297 * pointsPerMm;
+            QPDFObjectHandle rect = QPDFObjectHandle::newArray();
+            rect.appendItem(QPDFObjectHandle::newReal(link.left * pointsPerMm, 2));
+            rect.appendItem(QPDFObjectHandle::newReal(top - (link.top + 6) * pointsPerMm, 2));
+            rect.appendItem(QPDFObjectHandle::newReal(190 * pointsPerMm, 2));
+            rect.appendItem(QPDFObjectHandle::newReal(top - link.top * pointsPerMm, 2));
+            QPDFObjectHandle dest = QPDFObjectHandle::newArray();
+            dest.appendItem(pages[size_t(link.sheet + m_contentsSheets)]);
+            dest.appendItem(QPDFObjectHandle::newName("/Fit"));
+            QPDFObjectHandle border = QPDFObjectHandle::newArray();
+            for (int i = 0; i < 3; ++i)
+                border.appendItem(QPDFObjectHandle::newInteger(0));
+            QPDFObjectHandle annotation = made(pdf, QPDFObjectHandle::newDictionary());
+            annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+            annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
+            annotation.replaceKey("/Rect", rect);
+            annotation.replaceKey("/Border", border);
+            annotation.replaceKey("/Dest", dest);
+            // The page's own list (an object of its own in Qt's file) is
+            // copied into the page, which goes into the update.
+            QPDFObjectHandle annotations = page.getKey("/Annots");
+            if (!annotations.isArray() || annotations.isIndirect()) {
+                page.replaceKey("/Annots",
+                                QPDFObjectHandle::newArray(annotations.isArray()
+                                                               ? annotations.getArrayAsVector()
+                                                               : std::vector<QPDFObjectHandle>()));
+                m_changed.push_back(page);
+            }
+            page.getKey("/Annots").appendItem(annotation);
+        }
+    }
+
+    // A line of the contents: its contents sheet, where it starts (in
+    // millimetres from the sheet's top left) and the sheet it names.
+    struct ContentsLink {
+        int contentsSheet;
+        double left;
+        double top;
+        int sheet;
+    };
+
     Options m_options;
+    std::vector<ContentsLink> m_contentsLinks;
+    // What the appended update writes.
+    std::vector<QPDFObjectHandle> m_changed;
     QTemporaryFile m_raw;
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
@@ -1060,16 +1822,8 @@ private:
 // tree, Turkish as the language. The container is written with libzip.
 class EpubSink : public Sink {
 public:
-    explicit EpubSink(const Options& options) : m_options(options) {
-        const QFileInfo target(options.target);
-        if (!QFileInfo(target.absolutePath()).isWritable())
-            throw platform::Error(QStringLiteral("%1 yazılamadı: klasöre yazma izni yok.")
-                                      .arg(shownPath(options.target)));
-        m_temp.setFileTemplate(target.absolutePath() + QStringLiteral("/.disaaktar-XXXXXX.epub"));
-        if (!m_temp.open())
-            throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
-                                      .arg(shownPath(options.target), m_temp.errorString()));
-        m_temp.close();
+    explicit EpubSink(const Options& options) : m_options(options), m_parts(options) {
+        openBeside(m_temp, options, QStringLiteral("epub"));
         int error = 0;
         m_zip = zip_open(QFile::encodeName(m_temp.fileName()).constData(), ZIP_TRUNCATE, &error);
         if (!m_zip)
@@ -1102,12 +1856,8 @@ public:
             if (found != pictures.constEnd())
                 return *found;
             const auto [bytes, mime] = pictureFile(document, image);
-            const QString name =
-                QStringLiteral("resimler/r%1.%2")
-                    .arg(++m_pictureCount)
-                    .arg(mime == QLatin1String("image/jpeg") ? QStringLiteral("jpg")
-                                                             : QStringLiteral("png"));
-            add(QStringLiteral("OEBPS/") + name, bytes);
+            const QString name = pictureFileName(++m_pictureCount, mime);
+            addPart(QStringLiteral("OEBPS/") + name, bytes);
             m_manifest += QStringLiteral("<item id=\"r%1\" href=\"%2\" media-type=\"%3\"/>\n")
                               .arg(m_pictureCount)
                               .arg(name, mime);
@@ -1125,7 +1875,7 @@ public:
             xhtml += QStringLiteral("<h1 id=\"konu\">%1</h1>\n").arg(entry.konu.toHtmlEscaped());
         xhtml += QStringLiteral("<h2 id=\"sayfa\">%1</h2>\n").arg(entry.altkonu.toHtmlEscaped());
         xhtml += body + QStringLiteral("</body>\n</html>\n");
-        add(QStringLiteral("OEBPS/") + file, xhtml.toUtf8());
+        addPart(QStringLiteral("OEBPS/") + file, xhtml.toUtf8());
         const QString id = QStringLiteral("s%1-%2").arg(topicIndex + 1).arg(pageIndex + 1);
         m_manifest +=
             QStringLiteral("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>\n")
@@ -1179,14 +1929,7 @@ public:
             throw platform::Error(
                 QStringLiteral("%1 yazılamadı: %2").arg(shownPath(m_options.target), why));
         }
-        if (QFileInfo::exists(m_options.target) && !m_options.replace)
-            throw platform::Error(QStringLiteral("%1 zaten var.").arg(shownPath(m_options.target)));
-        if (std::rename(QFile::encodeName(m_temp.fileName()).constData(),
-                        QFile::encodeName(m_options.target).constData()) != 0)
-            throw platform::Error(QStringLiteral("%1 yazılamadı: %2")
-                                      .arg(shownPath(m_options.target),
-                                           QString::fromLocal8Bit(std::strerror(errno))));
-        m_temp.setAutoRemove(false);
+        renameIntoPlace(m_temp, m_options);
     }
 
 private:
@@ -1194,6 +1937,24 @@ private:
         return QStringLiteral("s%1-%2.xhtml").arg(topic + 1).arg(page + 1);
     }
 
+    // A page or picture goes to a file of its own in the temporary folder,
+    // and libzip reads it from there when the archive is closed: handed to
+    // libzip as bytes, every page would stay in memory until then.
+    void addPart(const QString& name, const QByteArray& bytes) {
+        const QString part = QString::number(++m_partCount);
+        std::unique_ptr<QFile> file = m_parts.create(part);
+        m_parts.write(*file, bytes);
+        m_parts.close(*file);
+        zip_source_t* source =
+            zip_source_file(m_zip, QFile::encodeName(m_parts.path(part)).constData(), 0, -1);
+        if (!source)
+            throw platform::Error(
+                QStringLiteral("%1 yazılamadı: %2")
+                    .arg(shownPath(m_options.target), QString::fromUtf8(zip_strerror(m_zip))));
+        addSource(name, source, false);
+    }
+
+    // The small fixed files and the lists built at the end.
     void add(const QString& name, const QByteArray& bytes, bool store = false) {
         // libzip frees the copy once the archive is written.
         void* copy = std::malloc(size_t(qMax<qsizetype>(1, bytes.size())));
@@ -1206,6 +1967,9 @@ private:
             throw platform::Error(
                 QStringLiteral("%1 yazılamadı.").arg(shownPath(m_options.target)));
         }
+        addSource(name, source, store);
+    }
+    void addSource(const QString& name, zip_source_t* source, bool store) {
         const zip_int64_t index =
             zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -1222,8 +1986,10 @@ private:
     }
 
     Options m_options;
+    PartFiles m_parts;
     QTemporaryFile m_temp;
     zip_t* m_zip = nullptr;
+    int m_partCount = 0;
     const std::vector<Topic>* m_topics = nullptr;
     QString m_title;
     QString m_manifest;
@@ -1239,9 +2005,12 @@ std::unique_ptr<Sink> makeSink(const Options& options) {
         return std::make_unique<MarkdownSink>(options);
     case Format::Html:
         return std::make_unique<HtmlSink>(options);
+    case Format::HtmlFolder:
+        return std::make_unique<HtmlFolderSink>(options);
     case Format::Odt:
+        return std::make_unique<OdtSink>(options);
     case Format::Rtf:
-        return std::make_unique<WholeDocumentSink>(options);
+        return std::make_unique<RtfSink>(options);
     case Format::Pdf:
         return std::make_unique<PdfSink>(options);
     case Format::Epub:
@@ -1265,8 +2034,8 @@ void setPageHookForTests(std::function<void()> hook) {
 }
 
 QList<Format> formats() {
-    return {Format::Pdf,      Format::Odt,  Format::Html, Format::Epub,
-            Format::Markdown, Format::Text, Format::Rtf};
+    return {Format::Pdf,  Format::Odt,      Format::Html, Format::HtmlFolder,
+            Format::Epub, Format::Markdown, Format::Text, Format::Rtf};
 }
 
 QString formatName(Format format) {
@@ -1277,6 +2046,8 @@ QString formatName(Format format) {
         return QStringLiteral("odt");
     case Format::Html:
         return QStringLiteral("html");
+    case Format::HtmlFolder:
+        return QStringLiteral("html-klasor");
     case Format::Epub:
         return QStringLiteral("epub");
     case Format::Markdown:
@@ -1297,6 +2068,8 @@ QString formatTitle(Format format) {
         return QStringLiteral("ODT (OpenDocument metin)");
     case Format::Html:
         return QStringLiteral("HTML (tek dosya)");
+    case Format::HtmlFolder:
+        return QStringLiteral("HTML (klasör: içindekiler ve sayfa başına bir dosya)");
     case Format::Epub:
         return QStringLiteral("EPUB 3");
     case Format::Markdown:
@@ -1320,6 +2093,10 @@ bool formatFromName(const QString& name, Format* format) {
         }
     }
     return false;
+}
+
+bool writesFolder(Format format) {
+    return format == Format::HtmlFolder;
 }
 
 bool formatSupported(Format format) {
@@ -1402,7 +2179,7 @@ int exportBook(const Source& source, const Options& options, Progress* progress)
             QStringLiteral("%1 biçimine dışa aktarma henüz yok.").arg(formatTitle(options.format)));
     if (QFileInfo::exists(options.target) && !options.replace)
         throw platform::Error(QStringLiteral("%1 zaten var.").arg(shownPath(options.target)));
-    if (QFileInfo(options.target).isDir())
+    if (QFileInfo(options.target).isDir() && !writesFolder(options.format))
         throw platform::Error(QStringLiteral("%1 bir klasör.").arg(shownPath(options.target)));
     BookReader reader(source);
     const std::vector<Topic> topics = chosen(reader.topics(), options.scope);

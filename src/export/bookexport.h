@@ -19,17 +19,20 @@ class QTextDocument;
 // cancel leaves the target as it was.
 namespace bookexport {
 
-enum class Format { Pdf, Odt, Html, Epub, Markdown, Text, Rtf };
+enum class Format { Pdf, Odt, Html, Epub, Markdown, Text, Rtf, HtmlFolder };
 
 // The formats in the order the dialog lists them.
 QList<Format> formats();
-// The short name the command line takes ("pdf", "odt", "html", "epub",
-// "md", "txt", "rtf") and the target's file extension.
+// The short name the command line takes ("pdf", "odt", "html",
+// "html-klasor", "epub", "md", "txt", "rtf") and the target's file extension
+// (none for a folder).
 QString formatName(Format format);
 // The name the dialog shows.
 QString formatTitle(Format format);
 // The format for a short name (case ignored); false when there is none.
 bool formatFromName(const QString& name, Format* format);
+// Whether the target is a folder (HTML as a folder) rather than a file.
+bool writesFolder(Format format);
 // Whether the format is written by this program (the others are refused
 // with a message saying so).
 bool formatSupported(Format format);
@@ -45,7 +48,7 @@ struct Scope {
 struct Options {
     Format format = Format::Pdf;
     Scope scope;
-    QString target;             // the file to write
+    QString target;             // the file (or folder) to write
     bool includeHidden = false; // hidden text is left out unless asked for
     bool replace = false;       // an existing target is replaced only when set
 };

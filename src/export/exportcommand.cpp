@@ -32,7 +32,8 @@ int usage(const QString& why) {
     say(QStringLiteral(
         "Kullanım: sarmalkent --export BİÇİM [--topic KONU | --page KONU/ALTKONU] "
         "[--password-from AYAR.ini] [--force] [--hidden] KİTAP HEDEF\n"
-        "BİÇİM: pdf, odt, html, epub, md, txt, rtf. Kitabın şifresi standart girdiden (bir satır) "
+        "BİÇİM: pdf, odt, html, html-klasor (HEDEF bir klasör), epub, md, txt, rtf. Kitabın "
+        "şifresi standart girdiden (bir satır) "
         "ya da "
         "ayar dosyasının [Veritabani] Sifre değerinden okunur; komut satırında verilmez. "
         "--force var olan hedefin yerine yazar, --hidden gizli metni de aktarır."));

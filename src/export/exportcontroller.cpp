@@ -47,6 +47,9 @@ QString withExtension(QString path, Format format) {
             break;
         }
     }
+    // A folder takes the name as it is.
+    if (writesFolder(format))
+        return path;
     return path + QLatin1Char('.') + formatName(format);
 }
 
@@ -152,9 +155,14 @@ void DisaAktarDlg::browse() {
     QFileDialog dialog(this, QStringLiteral("Dışa aktarılacak dosya"));
     dialog.setObjectName(QStringLiteral("DisaAktarDosya"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(formatName(format));
-    platform::setWindowsFilter(&dialog, QStringLiteral("%1 (*.%2)|*.%2|Tüm dosyalar (*.*)|*")
-                                            .arg(formatTitle(format), formatName(format)));
+    if (writesFolder(format)) {
+        // The name given is the folder the export makes.
+        dialog.setWindowTitle(QStringLiteral("Dışa aktarılacak klasör"));
+    } else {
+        dialog.setDefaultSuffix(formatName(format));
+        platform::setWindowsFilter(&dialog, QStringLiteral("%1 (*.%2)|*.%2|Tüm dosyalar (*.*)|*")
+                                                .arg(formatTitle(format), formatName(format)));
+    }
     const QFileInfo current(EdHedef->text().trimmed());
     if (!EdHedef->text().trimmed().isEmpty()) {
         dialog.setDirectory(current.absolutePath());
@@ -172,7 +180,7 @@ void DisaAktarDlg::accept() {
                              platform::mbOK);
         return;
     }
-    if (QFileInfo(chosen.target).isDir()) {
+    if (QFileInfo(chosen.target).isDir() && !writesFolder(chosen.format)) {
         platform::messageDlg(QStringLiteral("%1 bir klasör; bir dosya adı verin.")
                                  .arg(QDir::toNativeSeparators(chosen.target)),
                              platform::MsgDlgType::Warning, platform::mbOK);

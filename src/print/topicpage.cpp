@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -123,37 +125,10 @@ std::pair<double, double> drawContent(QPainter& painter, const PaperScale& scale
     painter.save();
     painter.translate(onDevice.topLeft());
     painter.scale(scale.dpiX() / layoutDpi, scale.dpiY() / layoutDpi);
-    const QRectF clip(0, 0, boxMm.width() * toPixels, shown);
-    painter.setClipRect(clip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    // A line that starts exactly at the cut is not drawn at all (the text
-    // layout draws lines that touch the clip's lower edge).
-    context.clip = clip.adjusted(0, 0, 0, -0.01);
-    context.palette.setColor(QPalette::Text, Qt::black);
-    document.documentLayout()->draw(&painter, context);
+    // A line that starts exactly at the cut is not drawn at all.
+    drawSheetSlice(painter, document, 0, shown);
     painter.restore();
     return {whole / toPixels, shown / toPixels};
-}
-
-// Where a sheet whose content starts at `start` ends: the top of the first
-// line that would cross its lower edge, or the edge itself.
-double sheetEnd(QTextDocument& document, double start, double limit) {
-    const double edge = start + limit;
-    double cut = edge;
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QRectF blockRect = layout->blockBoundingRect(block);
-        if (blockRect.bottom() <= start || blockRect.top() >= cut)
-            continue;
-        const QTextLayout* lines = block.layout();
-        for (int i = 0; lines && i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const double top = blockRect.top() + line.y();
-            if (top > start && top < cut && top + line.height() > edge)
-                cut = top;
-        }
-    }
-    return cut;
 }
 
 } // namespace
@@ -184,6 +159,71 @@ PrintedPage drawTopicPage(QPainter& painter, QPagedPaintDevice* device, const To
     printed.contentHeight = whole;
     printed.contentShown = shown;
     return printed;
+}
+
+// Where a sheet whose content starts at `start` ends: the top of the first
+// line that would cross its lower edge, or the edge itself.
+double sheetEnd(QTextDocument& document, double start, double limit) {
+    const double edge = start + limit;
+    double cut = edge;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF blockRect = layout->blockBoundingRect(block);
+        if (blockRect.bottom() <= start || blockRect.top() >= cut)
+            continue;
+        const QTextLayout* lines = block.layout();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double top = blockRect.top() + line.y();
+            if (top > start && top < cut && top + line.height() > edge)
+                cut = top;
+        }
+    }
+    return cut;
+}
+
+void drawSheetSlice(QPainter& painter, QTextDocument& document, double from, double to) {
+    const QRectF clip(0, from, document.textWidth(), to - from);
+    painter.save();
+    painter.translate(0, -from);
+    painter.setClipRect(clip);
+    painter.setPen(Qt::black);
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    // The text layout draws a paragraph's lines from the one just above the
+    // area it is asked for: hidden by the painter's clip, that line would
+    // still be in a PDF's text, twice. A paragraph of the main text cut by
+    // the sheet's top has its lines on this sheet drawn one by one, and the
+    // layout is asked only for what comes after it.
+    double top = from;
+    for (QTextBlock block = document.begin(); from > 0 && block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.top() >= from)
+            break;
+        if (rect.bottom() <= from)
+            continue;
+        // A paragraph in a table is left to the layout.
+        if (QTextCursor(block).currentFrame() != document.rootFrame())
+            break;
+        const QTextLayout* lines = block.layout();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double lineTop = rect.top() + line.y();
+            if (lineTop > from - 0.5 && lineTop < to - 0.5)
+                line.draw(&painter, lines->position());
+        }
+        top = rect.bottom();
+        break;
+    }
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Only the paragraphs after that one, and of them only the lines that
+    // start on this sheet: a line starting at the lower edge belongs to the
+    // next sheet. Half a pixel inside the edges is less than any line's
+    // height and more than the layout's rounding.
+    context.clip = QRectF(0, top, clip.width(), to - top).adjusted(0, 0.5, 0, -0.5);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    if (context.clip.height() > 0)
+        layout->draw(&painter, context);
+    painter.restore();
 }
 
 int drawWholeTopicPage(QPainter& painter, QPagedPaintDevice* device, const TopicPage& page,
@@ -229,16 +269,7 @@ int drawWholeTopicPage(QPainter& painter, QPagedPaintDevice* device, const Topic
         painter.save();
         painter.translate(onDevice.topLeft());
         painter.scale(scale.dpiX() / layoutDpi, scale.dpiY() / layoutDpi);
-        painter.translate(0, -from);
-        const QRectF clip(0, from, width, to - from);
-        painter.setClipRect(clip);
-        QAbstractTextDocumentLayout::PaintContext context;
-        // Lines that only touch the sheet's top or lower edge belong to the
-        // sheets before and after it: the layout would draw them (and put their
-        // text into a PDF) otherwise.
-        context.clip = clip.adjusted(0, 0.01, 0, -0.01);
-        context.palette.setColor(QPalette::Text, Qt::black);
-        document.documentLayout()->draw(&painter, context);
+        drawSheetSlice(painter, document, from, to);
         painter.restore();
         const QString number = QString::number(firstNumber + int(i));
         const QFont font = arial(9, false);

@@ -6,6 +6,7 @@
 
 class QPagedPaintDevice;
 class QPainter;
+class QTextDocument;
 
 namespace print {
 
@@ -43,6 +44,17 @@ PrintedPage drawTopicPage(QPainter& painter, QPagedPaintDevice* device, const To
 // sheet after the first. Returns the number of sheets drawn.
 int drawWholeTopicPage(QPainter& painter, QPagedPaintDevice* device, const TopicPage& page,
                        int firstNumber = 1);
+
+// Where a sheet of a laid-out document whose content starts at `start`
+// (layout units) ends, at most `limit` below it: the top of the first line
+// that would cross its lower edge, or the edge itself.
+double sheetEnd(QTextDocument& document, double start, double limit);
+
+// Draws the lines of a laid-out document that lie between `from` and `to`
+// (layout units) with the painter's origin at the sheet's content corner.
+// Nothing of the lines before and after goes to the device, not even as
+// clipped text.
+void drawSheetSlice(QPainter& painter, QTextDocument& document, double from, double to);
 
 // The layout's fixed measures, in millimetres.
 namespace layout {

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -134,6 +135,24 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
     }
 
+    // HTML as a folder from the dialog: the name picked is the folder made,
+    // with the contents page and the pages in it, no extension added.
+    void exportHtmlFolder() {
+        Scene s;
+        const QString target = s.ws.path(QStringLiteral("kitap-sitesi"));
+        QSignalSpy finished(s.controller(), &bookexport::ExportController::finished);
+        DialogScript script;
+        script.then(QStringLiteral("DisaAktarDlg"),
+                    choose("RbKitap", bookexport::Format::HtmlFolder, target));
+        s.action("DisaAktar1")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(finished[0][0].toBool(), true);
+        QVERIFY(fileText(target + QStringLiteral("/index.html")).contains(QStringLiteral("Giriş")));
+        QVERIFY(!QDir(target).entryList({QStringLiteral("k*.html")}).isEmpty());
+        QCOMPARE(s.value("DisaAktar", "Bicim"), QStringLiteral("html-klasor"));
+        QCOMPARE(s.value("DisaAktar", "Hedef"), target);
+    }
+
     // "İptal" in the progress dialog stops the export and leaves nothing.
     void cancelFromProgressDialog() {
         // Slowed down, the export is surely still running when "İptal" comes.
@@ -202,9 +221,12 @@ private Q_SLOTS:
         QVERIFY(pages.last().contains(QStringLiteral("SONU")));
         QString all = pages.join(QLatin1Char(' '));
         all.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-        // Every line is there (the text tool also reads the line just above a
-        // sheet's top, which the sheet's clip hides).
-        QVERIFY(all.count(QStringLiteral("uzun satır")) >= 3000);
+        // Every line is there, and only once: no line next to a sheet's edge
+        // is also on the sheet beside it, hidden by the clip. (A line may end
+        // between the two words, so the second word is counted.)
+        QVERIFY2(all.count(QStringLiteral("uzun satır")) >= 3000 - sheets,
+                 qPrintable(QString::number(all.count(QStringLiteral("uzun satır")))));
+        QCOMPARE(all.count(QStringLiteral("satır")), 3000);
 
         clickCommand(preview, "SayfaninTamami");
         QCOMPARE(preview->previewWidget()->pageCount(), 1);

@@ -5,15 +5,21 @@
 #include "export/bookexport.h"
 #include "exportbook.h"
 #include "platform/error.h"
+#include "print/topicpage.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +81,52 @@ QString fileText(const QString& path) {
 // Whitespace of any kind as one space: tools break lines where they like.
 QString squeezed(QString text) {
     return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+}
+
+// The words "w0001" ... in the text, each with how often it occurs.
+QHash<QString, int> markedWords(const QString& text) {
+    QHash<QString, int> seen;
+    for (auto it = QRegularExpression(QStringLiteral("\\bw\\d{4}\\b")).globalMatch(text);
+         it.hasNext();)
+        ++seen[it.next().captured(0)];
+    return seen;
+}
+
+// One long paragraph of numbered words, `count` of them.
+QByteArray longParagraph(int count) {
+    QByteArray body;
+    for (int i = 1; i <= count; ++i)
+        body += "w" + QByteArray::number(i).rightJustified(4, '0') + " ";
+    return exportbook::page(body);
+}
+
+// What is wrong with an HTML page as a browser and a checker read it: not
+// UTF-8, no Turkish language, elements closed in the wrong order or left
+// open. Empty when nothing is.
+QString htmlFault(const QByteArray& bytes) {
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return QStringLiteral("not UTF-8");
+    if (!text.startsWith(QStringLiteral("<!DOCTYPE html>")))
+        return QStringLiteral("no doctype");
+    if (!text.contains(QStringLiteral("<html lang=\"tr\">")) ||
+        !text.contains(QStringLiteral("<meta charset=\"utf-8\">")))
+        return QStringLiteral("no Turkish language or character set");
+    static const QSet<QString> empty{"meta", "br", "img", "hr", "col", "link", "input"};
+    QStringList open;
+    static const QRegularExpression tag(QStringLiteral("<(/?)([a-zA-Z][a-zA-Z0-9]*)([^>]*)>"));
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(2).toLower();
+        if (m.captured(1).isEmpty()) {
+            if (!empty.contains(name) && !m.captured(3).endsWith(QLatin1Char('/')))
+                open << name;
+        } else if (open.isEmpty() || open.takeLast() != name) {
+            return QStringLiteral("</%1> closes nothing open").arg(name);
+        }
+    }
+    return open.isEmpty() ? QString() : QStringLiteral("left open: ") + open.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -372,6 +424,241 @@ private Q_SLOTS:
                                                QStringLiteral(" stor .* mimetype$"))),
                      qPrintable(list.out));
         }
+    }
+
+    // Pages written apart and put together keep each its own formatting:
+    // two pages whose fonts, colours and paragraph formats the writers
+    // number alike come out each as it was.
+    void officeKeepsEachPagesFormat_data() { office_data(); }
+    void officeKeepsEachPagesFormat() {
+        QFETCH(int, format);
+        const Format f = Format(format);
+        const QString book = m_dir.filePath(QStringLiteral("bicimler.mdb"));
+        if (!QFileInfo::exists(book))
+            testsupport::makeBook(
+                book, exportbook::password,
+                {{QStringLiteral("Biçim"), QStringLiteral("Kırmızı"),
+                  "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier "
+                  "New;}}{\\colortbl ;\\red255\\green0\\blue0;}\\pard\\qc\\f1\\fs24\\cf1\\b "
+                  "Kirmizi ortada\\b0\\par}"},
+                 {QStringLiteral("Biçim"), QStringLiteral("Mavi"),
+                  "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New "
+                  "Roman;}}{\\colortbl ;\\red0\\green0\\blue255;}\\pard\\qr\\f1\\fs24\\cf1\\i "
+                  "Mavi sagda\\i0\\par}"}});
+        Options options;
+        options.format = f;
+        options.target = target(QStringLiteral("bicimler.") + formatName(f));
+        options.replace = true;
+        bookexport::exportBook({book, exportbook::password, {}}, options);
+        const QString html =
+            squeezed(fileText(officeConverted(options.target, QStringLiteral("html"))));
+        QVERIFY(!html.isEmpty());
+        // The paragraph that holds each text, as LibreOffice wrote it.
+        auto paragraph = [&](const QString& text) {
+            const qsizetype at = html.indexOf(text);
+            if (at < 0)
+                return QString();
+            const qsizetype start = html.lastIndexOf(QStringLiteral("<p"), at);
+            return html.mid(start, at - start).toLower();
+        };
+        const QString red = paragraph(QStringLiteral("Kirmizi ortada"));
+        const QString blue = paragraph(QStringLiteral("Mavi sagda"));
+        QVERIFY2(red.contains(QStringLiteral("#ff0000")) &&
+                     red.contains(QStringLiteral("center")) && red.contains(QStringLiteral("<b>")),
+                 qPrintable(red));
+        QVERIFY2(blue.contains(QStringLiteral("#0000ff")) &&
+                     blue.contains(QStringLiteral("right")) && blue.contains(QStringLiteral("<i>")),
+                 qPrintable(blue));
+        // The RTF names its fonts (Qt's ODF writer names the font the
+        // system resolved the family to instead).
+        if (f == Format::Rtf) {
+            QVERIFY2(red.contains(QStringLiteral("courier")), qPrintable(red));
+            QVERIFY2(blue.contains(QStringLiteral("times")), qPrintable(blue));
+        }
+    }
+
+    // HTML as a folder: an index page and one page per subtopic, each valid
+    // UTF-8 HTML in Turkish; every link and picture resolves inside the
+    // folder, by a relative address, so the folder works wherever it goes.
+    void htmlFolder() {
+        const QString first = exported(Format::HtmlFolder, QStringLiteral("site"));
+        // Moved elsewhere, it still works.
+        const QString folder = target(QStringLiteral("tasindi/site"));
+        QVERIFY(QDir().mkpath(target(QStringLiteral("tasindi"))));
+        QVERIFY(QDir().rename(first, folder));
+        const QDir dir(folder);
+        QStringList pages = dir.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+        QVERIFY(pages.removeOne(QStringLiteral("index.html")));
+        QCOMPARE(pages.size(), 5); // one per subtopic
+        QHash<QString, QString> texts;
+        int pictures = 0;
+        for (const QString& name : dir.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            const QByteArray bytes = testsupport::fileBytes(dir.filePath(name));
+            QCOMPARE(htmlFault(bytes), QString());
+            const QString text = QString::fromUtf8(bytes);
+            texts.insert(name, text);
+            static const QRegularExpression address(
+                QStringLiteral("(?:href|src)=\"([^\"#]*)(?:#[^\"]*)?\""));
+            for (auto it = address.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QString link = m.captured(1);
+                QVERIFY2(!link.isEmpty() && QDir::isRelativePath(link) &&
+                             !link.contains(QLatin1String("://")) &&
+                             !link.contains(QLatin1String("..")),
+                         qPrintable(name + QStringLiteral(": ") + link));
+                const QString resolved = QDir::cleanPath(dir.filePath(link));
+                QVERIFY2(QFileInfo(resolved).isFile(),
+                         qPrintable(name + QStringLiteral(": ") + link));
+                if (m.captured(0).startsWith(QLatin1String("src"))) {
+                    QVERIFY2(!QImage(resolved).isNull(), qPrintable(link));
+                    ++pictures;
+                }
+            }
+        }
+        QCOMPARE(pictures, 2); // the picture and the object's picture
+        // The contents list the tree, in order, each entry opening its page.
+        const QString index = texts.value(QStringLiteral("index.html"));
+        QCOMPARE(missingInOrder(index, exportbook::treeOrder()), QString());
+        QString all;
+        for (const auto& found :
+             QRegularExpression(QStringLiteral("<li><a href=\"([^\"]+)\">([^<]+)</a></li>"))
+                 .globalMatch(index)) {
+            const QString page = texts.value(found.captured(1));
+            QVERIFY2(page.contains(QStringLiteral("<h2>%1</h2>").arg(found.captured(2))),
+                     qPrintable(found.captured(1)));
+            all += page;
+        }
+        // Every page's text, in the tree's order, hidden text left out.
+        QCOMPARE(missingInOrder(squeezed(all), exportbook::pageTexts()), QString());
+        QVERIFY(!all.contains(QStringLiteral("GIZLISOZ")));
+        QVERIFY(all.contains(QStringLiteral("<table")));
+    }
+
+    // An existing folder is replaced only when it is an earlier export (or
+    // empty) and replacing was asked for; a folder of other files stays.
+    void htmlFolderReplace() {
+        Options options;
+        options.format = Format::HtmlFolder;
+        options.target = target(QStringLiteral("baska"));
+        QVERIFY(QDir().mkpath(options.target));
+        testsupport::writeFile(options.target + QStringLiteral("/not.txt"), "benim");
+        options.replace = true;
+        try {
+            bookexport::exportBook(source(), options);
+            QFAIL("no error");
+        } catch (const platform::Error& error) {
+            QVERIFY2(error.text().startsWith(options.target), qPrintable(error.text()));
+        }
+        QCOMPARE(testsupport::fileBytes(options.target + QStringLiteral("/not.txt")),
+                 QByteArray("benim"));
+
+        options.target = exported(Format::HtmlFolder, QStringLiteral("yeniden"));
+        testsupport::writeFile(options.target + QStringLiteral("/eski.html"), "eski");
+        options.replace = false;
+        QVERIFY_THROWS_EXCEPTION(platform::Error, bookexport::exportBook(source(), options));
+        options.replace = true;
+        QCOMPARE(bookexport::exportBook(source(), options), 5);
+        QVERIFY(!QFileInfo::exists(options.target + QStringLiteral("/eski.html")));
+        QVERIFY(QFileInfo::exists(options.target + QStringLiteral("/index.html")));
+        // Nothing of the earlier folder or the temporary one is left beside it.
+        QCOMPARE(QDir(m_dir.path())
+                     .entryList({QStringLiteral(".disaaktar*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+
+    // The contents sheet's lines are links: each over its line, opening the
+    // sheet its number names.
+    void pdfContentsLinks() {
+        const QString file = exported(Format::Pdf, QStringLiteral("baglanti.pdf"));
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(file).constData());
+        const auto sheets = QPDFPageDocumentHelper(pdf).getAllPages();
+        QPDFObjectHandle contents = sheets.front().getObjectHandle();
+        const double height = contents.getKey("/MediaBox").getArrayItem(3).getNumericValue();
+        // The words of the contents sheet with their boxes, as poppler finds them.
+        const Run words =
+            run(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                 QStringLiteral("-l"), QStringLiteral("1"), file, QStringLiteral("-")});
+        QCOMPARE(words.exitCode, 0);
+        auto wordAt = [&](double x, double y) {
+            static const QRegularExpression word(
+                QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                               "yMax=\"([\\d.]+)\">([^<]*)<"));
+            for (const auto& m : word.globalMatch(words.out))
+                if (m.captured(1).toDouble() <= x && x <= m.captured(3).toDouble() &&
+                    m.captured(2).toDouble() <= y && y <= m.captured(4).toDouble())
+                    return m.captured(5);
+            return QString();
+        };
+        QStringList found;
+        QPDFObjectHandle annots = contents.getKey("/Annots");
+        QVERIFY(annots.isArray());
+        for (int i = 0; i < annots.getArrayNItems(); ++i) {
+            QPDFObjectHandle link = annots.getArrayItem(i);
+            QCOMPARE(QString::fromStdString(link.getKey("/Subtype").getName()),
+                     QStringLiteral("/Link"));
+            QPDFObjectHandle to = link.getKey("/Dest").getArrayItem(0);
+            int sheet = 0;
+            for (size_t s = 0; s < sheets.size(); ++s)
+                if (sheets[s].getObjectHandle().getObjGen() == to.getObjGen())
+                    sheet = int(s) + 1;
+            // The first word of the line under the link's left end.
+            QPDFObjectHandle rect = link.getKey("/Rect");
+            const double x = rect.getArrayItem(0).getNumericValue() + 2;
+            const double y = height - (rect.getArrayItem(1).getNumericValue() +
+                                       rect.getArrayItem(3).getNumericValue()) /
+                                          2;
+            found << QStringLiteral("%1 %2").arg(wordAt(x, y)).arg(sheet);
+        }
+        QCOMPARE(found, (QStringList{"Giriş 2", "Türkçe 2", "Resim 3", "Son 4", "Ekler 5",
+                                     "Nesne 5", "Boş 6"}));
+    }
+
+    // A paragraph longer than a sheet, in the export and in the printout of
+    // the whole page: every line is in the PDF's text once, none of the
+    // lines next to a sheet's edge hidden on the sheet beside it.
+    void longParagraphOnce_data() {
+        QTest::addColumn<bool>("printout");
+        QTest::newRow("export") << false;
+        QTest::newRow("printout") << true;
+    }
+    void longParagraphOnce() {
+        QFETCH(bool, printout);
+        const int count = 2500;
+        const QString file = target(printout ? QStringLiteral("paragraf-baski.pdf")
+                                             : QStringLiteral("paragraf.pdf"));
+        int sheets = 0;
+        if (printout) {
+            QPdfWriter writer(file);
+            print::setTopicPageLayout(&writer);
+            QPainter painter(&writer);
+            sheets = print::drawWholeTopicPage(
+                painter, &writer,
+                {QStringLiteral("Uzun"), QStringLiteral("Paragraf"), longParagraph(count)});
+        } else {
+            const QString book = m_dir.filePath(QStringLiteral("paragraf.mdb"));
+            testsupport::makeBook(
+                book, exportbook::password,
+                {{QStringLiteral("Uzun"), QStringLiteral("Paragraf"), longParagraph(count)}});
+            Options options;
+            options.format = Format::Pdf;
+            options.target = file;
+            bookexport::exportBook({book, exportbook::password, {}}, options);
+            sheets = QString(run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).out)
+                         .count(QLatin1Char('\f'));
+        }
+        QVERIFY2(sheets >= 3, qPrintable(QString::number(sheets)));
+        const Run text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QCOMPARE(text.exitCode, 0);
+        const QHash<QString, int> seen = markedWords(text.out);
+        QStringList wrong;
+        for (int i = 1; i <= count; ++i) {
+            const QString word = QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+            if (seen.value(word) != 1)
+                wrong << QStringLiteral("%1 x%2").arg(word).arg(seen.value(word));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(QLatin1Char(' '))));
     }
 
     // EPUB: epubcheck finds no error; the navigation lists the tree and

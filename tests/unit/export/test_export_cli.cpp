@@ -77,6 +77,10 @@ private Q_SLOTS:
         QTest::newRow("one topic as PDF")
             << QStringList{"pdf", "--topic", "Ekler", "KITAP", "HEDEF"} << right << 0 << "2 sayfa"
             << "%PDF";
+        QTest::newRow("HTML as a folder")
+            << QStringList{"html-klasor", "--topic", "Ekler", "KITAP", "HEDEF"} << right << 0
+            << "2 sayfa"
+            << "Boş sayfa";
         QTest::newRow("wrong password") << QStringList{"txt", "KITAP", "HEDEF"}
                                         << QByteArray("yanlış\n") << 1 << "Kitabın şifresi yanlış"
                                         << "";
@@ -121,7 +125,10 @@ private Q_SLOTS:
         if (written.isEmpty()) {
             QVERIFY(!QFileInfo::exists(target));
         } else {
-            QVERIFY(QString::fromUtf8(testsupport::fileBytes(target)).contains(written));
+            // A folder is read through its contents page.
+            const QString file =
+                QFileInfo(target).isDir() ? target + QStringLiteral("/index.html") : target;
+            QVERIFY(QString::fromUtf8(testsupport::fileBytes(file)).contains(written));
         }
     }
 
