@@ -46,10 +46,14 @@ bool setMarks(const QTextBlock& block, const QList<Word>& misspelt) {
         marks.append({word.start, word.length, format});
     if (marks == old)
         return false;
+    // A paragraph the view has not laid out yet takes its marks into its
+    // first layout; one already laid out is laid out and drawn again.
+    // Either way without an edit: no change signal, no undo step.
+    const bool laidOut = layout->lineCount() > 0;
     layout->setFormats(others + marks);
-    // Redrawn without an edit: no change signal, no undo step.
-    if (auto* document = const_cast<QTextDocument*>(block.document()))
-        document->markContentsDirty(block.position(), block.length());
+    if (laidOut)
+        if (auto* document = const_cast<QTextDocument*>(block.document()))
+            document->markContentsDirty(block.position(), block.length());
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +39,15 @@ public:
 const char* const kSpellItem = "spellItem";
 
 } // namespace
+
+// A page's paragraphs as the worker saw them, and the words in each that
+// the dictionary rejects.
+struct SpellController::PageCheck {
+    int generation = 0;
+    QStringList texts;
+    QList<QList<Word>> wrong;
+    QStringList right;
+};
 
 SpellController::SpellController(richedit::RichEdit* editor, QObject* parent)
     : QObject(parent), m_editor(editor) {
@@ -100,6 +110,8 @@ void SpellController::setOn(bool on) {
     if (!m_on) {
         m_idle->stop();
         m_scanFrom = -1;
+        m_checking = false;
+        m_check.reset();
         clearMarks();
         return;
     }
@@ -229,7 +241,77 @@ void SpellController::remarkPage() {
         return;
     ++m_generation;
     m_scanFrom = 0;
+    checkPageOnWorker();
     m_idle->start();
+}
+
+void SpellController::checkPageOnWorker() {
+    m_check.reset();
+    m_cheapFrom = 0;
+    m_checking = true;
+    QStringList texts;
+    texts.reserve(m_document->blockCount());
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        texts.append(block.text());
+    const QPointer<SpellController> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, texts = std::move(texts), speller = m_speller, generation = m_generation] {
+            auto check = std::make_shared<PageCheck>();
+            check->generation = generation;
+            try {
+                QHash<QString, bool> seen;
+                check->wrong.reserve(texts.size());
+                for (const QString& text : texts) {
+                    QList<Word> wrong;
+                    for (const Word& word : scanWords(text)) {
+                        auto it = seen.constFind(word.text);
+                        if (it == seen.constEnd()) {
+                            it = seen.insert(word.text, speller->isCorrect(word.text));
+                            if (*it)
+                                check->right.append(word.text);
+                        }
+                        if (!*it)
+                            wrong.append(word);
+                    }
+                    check->wrong.append(wrong);
+                }
+                check->texts = texts;
+            } catch (...) {
+                // Nothing is applied: the idle steps judge the page themselves.
+                check->texts.clear();
+            }
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [self, check] {
+                    if (self)
+                        platform::runGuarded([&] { self->pageChecked(check); });
+                });
+        });
+}
+
+void SpellController::pageChecked(const std::shared_ptr<const PageCheck>& check) {
+    if (check->generation != m_generation || !m_checking)
+        return;
+    m_checking = false;
+    m_check = check;
+    // The words found wrong are judged here again: the user's own words and
+    // this session's ignored words may make them right.
+    for (const QString& word : check->right)
+        m_verdicts.insert(word, true);
+    if (m_scanFrom >= 0)
+        m_idle->start();
+}
+
+bool SpellController::applyChecked(const QTextBlock& block) {
+    const int number = block.blockNumber();
+    if (!m_check || number >= m_check->texts.size() || m_check->texts[number] != block.text())
+        return false;
+    QList<Word> misspelt;
+    for (const Word& word : m_check->wrong[number])
+        if (judge(word.text, true) == Verdict::Wrong)
+            misspelt.append(word);
+    QTextBlock(block).setUserData(new BlockMark(m_generation));
+    setMarks(block, misspelt);
+    return true;
 }
 
 void SpellController::clearMarks() {
@@ -254,41 +336,45 @@ void SpellController::setPending(const QTextBlock& block) {
         m_idle->start();
 }
 
-QList<Word> SpellController::misspeltIn(const QTextBlock& block, bool typing) {
+QList<Word> SpellController::misspeltIn(const QTextBlock& block, int from, int to, bool typing,
+                                        bool* unknown) {
     QList<Word> misspelt;
-    const QList<Word> words = scanWords(block.text());
-    const int blockStart = block.position();
-    bool unknown = false;
+    const QString text = block.text();
+    const QList<Word> words = scanWords(QStringView(text).mid(from, to - from));
+    const int blockStart = block.position() + from;
     // The word the caret is typing in is judged once it is finished.
     const int typingAt =
         m_typingAt >= 0 && m_editor->textCursor().position() == m_typingAt ? m_typingAt : -1;
-    for (const Word& word : words) {
+    for (Word word : words) {
         if (typingAt >= 0 && typingAt >= blockStart + word.start &&
             typingAt <= blockStart + word.start + word.length)
             continue;
         const bool mayLookUp = !typing || m_turn.elapsed() < typingBudgetMs;
         switch (judge(word.text, mayLookUp)) {
         case Verdict::Wrong:
+            word.start += from;
             misspelt.append(word);
             break;
         case Verdict::Unknown:
-            unknown = true;
+            *unknown = true;
             break;
         case Verdict::Right:
             break;
         }
     }
-    if (unknown)
-        setPending(block);
-    else
-        QTextBlock(block).setUserData(new BlockMark(m_generation));
     return misspelt;
 }
 
 void SpellController::markBlock(const QTextBlock& block, bool typing) {
     if (!block.isValid())
         return;
-    setMarks(block, misspeltIn(block, typing));
+    bool unknown = false;
+    const QList<Word> misspelt = misspeltIn(block, 0, block.length() - 1, typing, &unknown);
+    if (unknown)
+        setPending(block);
+    else
+        QTextBlock(block).setUserData(new BlockMark(m_generation));
+    setMarks(block, misspelt);
 }
 
 void SpellController::contentsChange(int position, int removed, int added) {
@@ -338,15 +424,34 @@ void SpellController::idleStep() {
         m_editor->cursorForPosition(m_editor->viewport()->rect().bottomRight()).block();
     for (QTextBlock block = top; block.isValid() && step.elapsed() < idleStepMs;
          block = block.next()) {
-        if (isPending(block))
+        if (isPending(block) && !applyChecked(block))
             markBlock(block, false);
         if (block == bottom)
             break;
     }
+    // The rest waits for the worker's judgement.
+    if (m_checking) {
+        m_idle->stop();
+        return;
+    }
+    // Then the paragraphs Qt has not laid out yet, which take their marks
+    // into their first layout at no cost: done before Qt reaches them, they
+    // are laid out once only.
+    if (m_check) {
+        QTextBlock block = m_document->findBlock(m_cheapFrom);
+        for (; block.isValid() && step.elapsed() < idleStepMs; block = block.next())
+            if (isPending(block) && block.layout() && block.layout()->lineCount() == 0)
+                applyChecked(block);
+        if (block.isValid()) {
+            m_cheapFrom = block.position();
+            return;
+        }
+        m_cheapFrom = m_document->characterCount();
+    }
     // Then the rest, from where the last step stopped.
     QTextBlock block = m_document->findBlock(m_scanFrom);
     while (block.isValid() && step.elapsed() < idleStepMs) {
-        if (isPending(block))
+        if (isPending(block) && !applyChecked(block))
             markBlock(block, false);
         block = block.next();
     }
@@ -355,6 +460,7 @@ void SpellController::idleStep() {
         return;
     }
     m_scanFrom = -1;
+    m_check.reset();
     m_idle->stop();
     Q_EMIT pageMarked();
 }

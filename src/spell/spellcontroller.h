@@ -86,18 +86,27 @@ Q_SIGNALS:
 
 private:
     enum class Verdict { Right, Wrong, Unknown };
+    struct PageCheck;
 
     void load();
     void watchDocument();
     void contentsChange(int position, int removed, int added);
     void caretMoved();
     void idleStep();
+    // Judges the page's words on a worker; the idle steps then only put the
+    // marks in place, on paragraphs not laid out yet first.
+    void checkPageOnWorker();
+    void pageChecked(const std::shared_ptr<const PageCheck>& check);
+    // Puts the worker's marks on the block; false when its text changed.
+    bool applyChecked(const QTextBlock& block);
     void markBlock(const QTextBlock& block, bool typing);
     void setPending(const QTextBlock& block);
     bool isPending(const QTextBlock& block) const;
     void clearMarks();
     Verdict judge(const QString& word, bool mayLookUp);
-    QList<Word> misspeltIn(const QTextBlock& block, bool typing);
+    // The misspelt words of the block's text from..to (positions in the
+    // block); unknown tells whether some word was left unjudged.
+    QList<Word> misspeltIn(const QTextBlock& block, int from, int to, bool typing, bool* unknown);
     std::pair<int, int> wordAt(const QTextBlock& block, int positionInBlock, Word* word) const;
     void readPersonalList();
     void addToPersonalList(const QString& word);
@@ -122,6 +131,12 @@ private:
     int m_generation = 1;
     // The idle steps go on from here; -1 when nothing waits.
     int m_scanFrom = -1;
+    // The worker's judgement of the page for this generation: awaited while
+    // m_checking, then applied, from m_cheapFrom on paragraphs not laid out
+    // yet.
+    bool m_checking = false;
+    std::shared_ptr<const PageCheck> m_check;
+    int m_cheapFrom = 0;
     // The caret's place right after typing in a word: that word is not yet
     // marked. -1 when the last change was no typing.
     int m_typingAt = -1;

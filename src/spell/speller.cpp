@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace spell {
@@ -276,6 +277,18 @@ bool Speller::kiForm(const QString& word) const {
 }
 
 bool Speller::isCorrect(const QString& word) const {
+    const QMutexLocker lock(&m_mutex);
+    return judge(word);
+}
+
+std::optional<bool> Speller::tryIsCorrect(const QString& word) const {
+    if (!m_mutex.tryLock())
+        return std::nullopt;
+    const std::unique_lock<QMutex> lock(m_mutex, std::adopt_lock);
+    return judge(word);
+}
+
+bool Speller::judge(const QString& word) const {
     if (word.isEmpty() || spell(word))
         return true;
     const bool capitals = isAllUpper(word);
@@ -290,6 +303,7 @@ bool Speller::isCorrect(const QString& word) const {
 }
 
 QStringList Speller::suggestions(const QString& word, int max) const {
+    const QMutexLocker lock(&m_mutex);
     const QByteArray bytes = m_encoder->encode(word);
     if (m_encoder->hasError()) {
         m_encoder->resetState();

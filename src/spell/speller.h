@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Hunspell;
 class QStringDecoder;
@@ -17,7 +19,7 @@ namespace spell {
 // capitals are also tried in the language's title and lower case (Turkish
 // case for Turkish), and a Turkish word built on "-ki" ("kitaplarımızdakilerden")
 // is right when its part up to "-ki" is and a known ending follows.
-// Used from the thread that loaded it, or one thread at a time.
+// Any thread may use it: the lookups take turns.
 class Speller {
 public:
     ~Speller();
@@ -47,6 +49,9 @@ public:
 
     // The word (apostrophes plain) as the dictionary and its rules judge it.
     bool isCorrect(const QString& word) const;
+    // The same, or nothing at once when another thread is using the
+    // dictionary (a long search for suggestions, say).
+    std::optional<bool> tryIsCorrect(const QString& word) const;
     // Up to max corrections, the likeliest first, in the word's case.
     QStringList suggestions(const QString& word, int max = 7) const;
 
@@ -57,8 +62,10 @@ public:
 private:
     Speller() = default;
     bool spell(const QString& word) const;
+    bool judge(const QString& word) const;
     bool kiForm(const QString& word) const;
 
+    mutable QMutex m_mutex;
     std::unique_ptr<Hunspell> m_hunspell;
     std::unique_ptr<QStringEncoder> m_encoder;
     std::unique_ptr<QStringDecoder> m_decoder;

@@ -123,6 +123,26 @@ private Q_SLOTS:
         QCOMPARE(s.marked(), QStringList{"yanlışş"});
     }
 
+    // Paragraphs below the screen get their marks before Qt lays them out;
+    // the marks must live through that first layout.
+    void farParagraphsKeepTheirMarksWhenLaidOut() {
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("Bir gün evde kitap okudum.|");
+        text += QStringLiteral("Son satırda kitapp var.");
+        Scene s({{"Giriş", "Uzun", rtfPage(text).replace("|", "\\par ")}});
+        s.open(QStringLiteral("Uzun"));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), QStringList{"kitapp"});
+        s.editor()->moveCursor(QTextCursor::End);
+        s.editor()->ensureCursorVisible();
+        testsupport::idle();
+        const QTextBlock last = s.editor()->document()->find(QStringLiteral("kitapp")).block();
+        QVERIFY(last.layout()->lineCount() > 0);
+        QCOMPARE(spell::marksOf(last).size(), 1);
+        QCOMPARE(s.marked(), QStringList{"kitapp"});
+    }
+
     void typedWordMarkedOnceFinished() {
         Scene s;
         s.open(QStringLiteral("Doğru"));
