@@ -377,6 +377,40 @@ void SpellController::markBlock(const QTextBlock& block, bool typing) {
     setMarks(block, misspelt);
 }
 
+void SpellController::markAround(const QTextBlock& block, int at, int removed, int added) {
+    const QString text = block.text();
+    // The text around the edit, out to the blanks a little way off: no word
+    // or address is cut in two.
+    int from = std::clamp(at - kContext, 0, int(text.size()));
+    while (from > 0 && !text[from - 1].isSpace())
+        --from;
+    int to = std::clamp(at + added + kContext, 0, int(text.size()));
+    while (to < text.size() && !text[to].isSpace())
+        ++to;
+    // The marks kept from before follow the edit; those near it are judged
+    // again.
+    QList<Word> marks;
+    const int shift = added - removed;
+    const QList<QTextLayout::FormatRange> old = marksOf(block);
+    for (const QTextLayout::FormatRange& range : old) {
+        int start = range.start;
+        if (start >= at + removed)
+            start += shift;
+        else if (start + range.length > at)
+            continue;
+        if (start + range.length > from && start < to)
+            continue;
+        marks.append({start, range.length, QString()});
+    }
+    bool unknown = false;
+    // A few words at most: looked up whatever the typing budget says.
+    const QList<Word> near = misspeltIn(block, from, to, false, &unknown);
+    marks += near;
+    std::sort(marks.begin(), marks.end(),
+              [](const Word& a, const Word& b) { return a.start < b.start; });
+    setMarks(block, marks);
+}
+
 void SpellController::contentsChange(int position, int removed, int added) {
     if (!m_on || !m_speller || !m_document || (removed == 0 && added == 0))
         return;
@@ -385,6 +419,12 @@ void SpellController::contentsChange(int position, int removed, int added) {
     m_turn.start();
     QTextBlock block = m_document->findBlock(position);
     const QTextBlock last = m_document->findBlock(position + added);
+    // In a long paragraph already marked, only the words around an edit
+    // inside it are judged again.
+    if (block == last && block.length() > kLongParagraph && !isPending(block)) {
+        markAround(block, position - block.position(), removed, added);
+        return;
+    }
     // A long paste or a new text is left to the idle steps; typing marks
     // the paragraphs it touched now.
     int count = 0;
@@ -407,7 +447,11 @@ void SpellController::caretMoved() {
     m_typingAt = -1;
     if (m_on && m_speller) {
         m_turn.start();
-        markBlock(m_document->findBlock(at), true);
+        const QTextBlock block = m_document->findBlock(at);
+        if (block.length() > kLongParagraph && !isPending(block))
+            markAround(block, at - block.position(), 0, 0);
+        else
+            markBlock(block, true);
     }
 }
 

@@ -44,6 +44,11 @@ public:
     static constexpr int typingBudgetMs = 3;
     // Time of one idle step.
     static constexpr int idleStepMs = 8;
+    // Paragraphs longer than this have only the words around an edit
+    // judged again on the typing path.
+    static constexpr int kLongParagraph = 2000;
+    // How far from an edit words are judged again in a long paragraph.
+    static constexpr int kContext = 40;
     // Suggestions shown at most.
     static constexpr int maxSuggestions = 7;
     // The package that brings the Turkish dictionary.
@@ -107,6 +112,10 @@ private:
     // The misspelt words of the block's text from..to (positions in the
     // block); unknown tells whether some word was left unjudged.
     QList<Word> misspeltIn(const QTextBlock& block, int from, int to, bool typing, bool* unknown);
+    // Judges the words around an edit of a long paragraph again (at, removed
+    // and added as the edit's, at in the block) and moves the other marks
+    // with the text.
+    void markAround(const QTextBlock& block, int at, int removed, int added);
     std::pair<int, int> wordAt(const QTextBlock& block, int positionInBlock, Word* word) const;
     void readPersonalList();
     void addToPersonalList(const QString& word);

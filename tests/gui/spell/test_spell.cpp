@@ -161,6 +161,54 @@ private Q_SLOTS:
         QCOMPARE(s.marked(), (QStringList{"kitapp", "defterr"}));
     }
 
+    // In a long paragraph only the words around an edit are judged again:
+    // the other marks must still sit on their words after the text before
+    // them grew or shrank.
+    void longParagraphMarksFollowTheEdits() {
+        QString filler;
+        for (int i = 0; i < 200; ++i)
+            filler += QStringLiteral("güzel bir ev ");
+        Scene s({{"Giriş", "Uzun",
+                  rtfPage(QStringLiteral("Bu kitapp ") + filler +
+                          QStringLiteral("ve defterr masada."))}});
+        s.open(QStringLiteral("Uzun"));
+        QVERIFY(s.settled());
+        QVERIFY(s.editor()->document()->firstBlock().length() >
+                spell::SpellController::kLongParagraph);
+        QCOMPARE(s.marked(), (QStringList{"kitapp", "defterr"}));
+
+        auto caretAt = [&](int position) {
+            QTextCursor c(s.editor()->document());
+            c.setPosition(position);
+            s.editor()->setTextCursor(c);
+        };
+        s.editor()->setFocus();
+        caretAt(0);
+        testsupport::typeText(s.editor(), QStringLiteral("Şu yazıı "));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"yazıı", "kitapp", "defterr"}));
+
+        // A wrong word typed in the middle, finished by moving the caret.
+        caretAt(s.page().indexOf(QStringLiteral("ev "), s.page().size() / 2) + 2);
+        testsupport::typeText(s.editor(), QStringLiteral(" kalemm"));
+        s.editor()->moveCursor(QTextCursor::Start);
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"yazıı", "kitapp", "kalemm", "defterr"}));
+
+        // Mending a word takes off its mark only; the text behind it shrank.
+        caretAt(s.page().indexOf(QStringLiteral("kitapp")) + 6);
+        QTest::keyClick(s.editor(), Qt::Key_Backspace);
+        s.editor()->moveCursor(QTextCursor::End);
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"yazıı", "kalemm", "defterr"}));
+        caretAt(s.page().indexOf(QStringLiteral("masada.")) + 6);
+        QTest::keyClick(s.editor(), Qt::Key_Backspace);
+        testsupport::typeText(s.editor(), QStringLiteral("aa"));
+        s.editor()->moveCursor(QTextCursor::Start);
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"yazıı", "kalemm", "defterr", "masadaa"}));
+    }
+
     // The marks live in the view only: the book stays unchanged, nothing
     // is undoable, and a page that is stored carries no trace of them.
     void marksNeverReachThePage() {
