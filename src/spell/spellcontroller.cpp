@@ -151,6 +151,7 @@ void SpellController::load() {
             }
             m_speller = std::move(speller);
             m_verdicts.clear();
+            makeOwnWords();
             Q_EMIT loaded();
             if (m_on && m_speller)
                 remarkPage();
@@ -160,6 +161,14 @@ void SpellController::load() {
 
 QString SpellController::personalListPath() {
     return QFileInfo(IniFileName()).dir().filePath(QStringLiteral("Sozluk.txt"));
+}
+
+void SpellController::makeOwnWords() {
+    m_own = m_speller ? m_speller->ownWords() : nullptr;
+    if (!m_own)
+        return;
+    for (const QString& word : std::as_const(m_personal))
+        m_own->add(word);
 }
 
 void SpellController::readPersonalList() {
@@ -192,6 +201,10 @@ void SpellController::addToPersonalList(const QString& word) {
         throw platform::Error(
             QStringLiteral("\"%1\" sözlüğe eklenemedi: %2").arg(word, file.errorString()));
     m_personal.insert(word);
+    if (m_own)
+        m_own->add(word);
+    // Forms of the word judged wrong before may be right now.
+    m_verdicts.clear();
     remarkPage();
 }
 
@@ -219,7 +232,7 @@ SpellController::Verdict SpellController::judge(const QString& word, bool mayLoo
         return *it ? Verdict::Right : Verdict::Wrong;
     if (!mayLookUp)
         return Verdict::Unknown;
-    const bool right = m_speller->isCorrect(word);
+    const bool right = m_speller->isCorrect(word) || (m_own && m_own->isCorrect(word));
     m_verdicts.insert(word, right);
     return right ? Verdict::Right : Verdict::Wrong;
 }

@@ -117,6 +117,8 @@ private:
     // with the text.
     void markAround(const QTextBlock& block, int at, int removed, int added);
     std::pair<int, int> wordAt(const QTextBlock& block, int positionInBlock, Word* word) const;
+    // Makes the dictionary of the user's words, with their endings.
+    void makeOwnWords();
     void readPersonalList();
     void addToPersonalList(const QString& word);
     void ignore(const QString& word);
@@ -127,6 +129,8 @@ private:
     QAction* YazimDenetimi1 = nullptr;
     QTimer* m_idle = nullptr;
     std::shared_ptr<Speller> m_speller;
+    // The user's words with their endings.
+    std::unique_ptr<Speller> m_own;
     QStringList m_languages;
     QString m_language;
     bool m_on = false;

@@ -320,6 +320,33 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(list.readAll()), QStringLiteral("kitapp\ndefterr\n"));
     }
 
+    // A word added to the list brings its suffixed forms along, on this
+    // page at once and after a restart.
+    void addedNameTakesItsEndings() {
+        Scene s({{"Giriş", "Ad",
+                  rtfPage(QStringLiteral("Sarmalkent'te ve Sarmalkent'in yanında "
+                                         "önizlemeler önizleme ile."))}});
+        s.open(QStringLiteral("Ad"));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(),
+                 (QStringList{"Sarmalkent'te", "Sarmalkent'in", "önizlemeler", "önizleme"}));
+        QMenu* menu = s.rightClick(QStringLiteral("önizleme "));
+        QVERIFY(menu);
+        QVERIFY(Scene::clickItem(menu, QStringLiteral("SozlugeEkle")));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"Sarmalkent'te", "Sarmalkent'in"}));
+        QFile list(spell::SpellController::personalListPath());
+        QVERIFY(list.open(QIODevice::Append));
+        list.write(QStringLiteral("Sarmalkent\n").toUtf8());
+        list.close();
+        s.form->close();
+        s.form.reset();
+        s.openWindow();
+        s.open(QStringLiteral("Ad"));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), QStringList());
+    }
+
     void ignoredWordIsRightForThisSessionOnly() {
         Scene s;
         s.open(QStringLiteral("Yanlış"));
