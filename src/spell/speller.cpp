@@ -349,6 +349,8 @@ QString Speller::modelFor(const QString& word) const {
 }
 
 void Speller::add(const QString& word) {
+    if (word.isEmpty())
+        return;
     const QMutexLocker lock(&m_mutex);
     if (m_turkish && word.front().isUpper() && !nameEndings(word).isEmpty())
         m_names.insert(title(word));
