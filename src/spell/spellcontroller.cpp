@@ -163,10 +163,54 @@ QString SpellController::personalListPath() {
     return QFileInfo(IniFileName()).dir().filePath(QStringLiteral("Sozluk.txt"));
 }
 
+namespace {
+
+struct ProgramWordList {
+    bool overridden = false;
+    QString path;
+};
+
+ProgramWordList& programWordList() {
+    static ProgramWordList list;
+    return list;
+}
+
+} // namespace
+
+QString SpellController::programWordListPath() {
+    if (programWordList().overridden)
+        return programWordList().path;
+    const QString name = QStringLiteral("Kelimeler.txt");
+    const QString executable = QCoreApplication::applicationDirPath();
+    const QString installed = QDir::cleanPath(executable + QStringLiteral("/../share/") +
+                                              QCoreApplication::applicationName() + u'/' + name);
+    if (QFileInfo::exists(installed))
+        return installed;
+    return QDir(executable).filePath(name);
+}
+
+void SpellController::setProgramWordListForTests(const QString& path) {
+    programWordList() = {true, path};
+}
+
+void SpellController::useInstalledProgramWordList() {
+    programWordList() = {};
+}
+
 void SpellController::makeOwnWords() {
     m_own = m_speller ? m_speller->ownWords() : nullptr;
     if (!m_own)
         return;
+    // The program's words go in as the user's do, so they take their endings.
+    const QString programList = programWordListPath();
+    if (QFile file(programList); !programList.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (const QString& line : lines) {
+            const QString word = line.trimmed();
+            if (!word.isEmpty() && !word.startsWith(u'#'))
+                m_own->add(word);
+        }
+    }
     for (const QString& word : std::as_const(m_personal))
         m_own->add(word);
 }

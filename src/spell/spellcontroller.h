@@ -72,6 +72,13 @@ public:
 
     // The user's own words, one a line, beside the settings file.
     static QString personalListPath();
+    // The program's own words (its name and the words of its texts and user
+    // guide that the dictionary lacks), one a line in a UTF-8 file installed
+    // in the program's data folder, or beside the executable in a build.
+    static QString programWordListPath();
+    // Tests name another list; an empty path means none.
+    static void setProgramWordListForTests(const QString& path);
+    static void useInstalledProgramWordList();
     // Is the word right for the dictionary, the user's words and this
     // session's ignored words?
     bool isCorrect(const QString& word);

@@ -17,9 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -104,6 +106,8 @@ private Q_SLOTS:
     void init() {
         testsupport::clearDialogs();
         spell::Speller::setDictionaryFoldersForTests({});
+        // The program's own words are left out but where a test takes them.
+        spell::SpellController::setProgramWordListForTests(QString());
         if (!hasTurkish() && QString::fromLatin1(QTest::currentTestFunction()) != "noDictionary")
             QSKIP("The Turkish dictionary (hunspell-tr) is not installed");
     }
@@ -345,6 +349,49 @@ private Q_SLOTS:
         s.open(QStringLiteral("Ad"));
         QVERIFY(s.settled());
         QCOMPARE(s.marked(), QStringList());
+    }
+
+    // With the program's own words in place, no word of the user guide is
+    // marked but the few below. A failure names each page's marked words.
+    void userGuideHasNoMarkedWord() {
+        const QSet<QString> allowed = {
+            // Command lines the guide shows, typed as they are.
+            "help", "version", "usr", "share", "ornek-kitap", "cp", "cd", "password-from", "export",
+            "topic", "page", "force", "ALTKONU", "sudo", "apt", "install", "hunspell-tr",
+            // The program's name spelt out letter by letter, as the title bar shows it.
+            "r", "m", "l", "k", "n", "t",
+            // Search examples: a name in lower case and words typed without
+            // Turkish letters, which the search finds anyway.
+            "istanbul", "istanbul'da", "isik", "cicek",
+            // A bold button name closed by "\b0 " eats the blank after it, so
+            // the name runs into the next word on these pages of the guide.
+            "Kitaplarson", "Temizlelisteyi", "Kapataçık", "Kapatkomutundan", "Hakındamenüsündeki",
+            "İptalkitabı", "hatırlakutusunu", "Kaydetile", "Hayırdediğinizde",
+            "değişikliklerpenceresini", "Kaydetdediğinizde",
+            // A misplaced apostrophe in the guide ("Çubuğu'ndaki").
+            "Çubuğun'daki"};
+        spell::SpellController::useInstalledProgramWordList();
+        const QDir folder(QStringLiteral(SK_SOURCE_DIR "/sample/pages"));
+        QList<Page> pages;
+        for (const QString& name : folder.entryList({QStringLiteral("*.rtf")}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pages.append({QStringLiteral("Kılavuz"), name, file.readAll()});
+        }
+        QVERIFY(pages.size() > 10);
+        Scene s(pages);
+        QStringList found;
+        for (const Page& page : std::as_const(pages)) {
+            s.open(page.altkonu);
+            QVERIFY(s.settled());
+            QStringList marked = s.marked();
+            marked.removeIf([&](const QString& word) { return allowed.contains(word); });
+            if (!marked.isEmpty()) {
+                found << page.altkonu + QStringLiteral(": ") + marked.join(u' ');
+                qWarning().noquote() << found.back();
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
     void ignoredWordIsRightForThisSessionOnly() {
