@@ -46,14 +46,13 @@ bool setMarks(const QTextBlock& block, const QList<Word>& misspelt) {
         marks.append({word.start, word.length, format});
     if (marks == old)
         return false;
-    // A paragraph the view has not laid out yet takes its marks into its
-    // first layout; one already laid out is laid out and drawn again.
-    // Either way without an edit: no change signal, no undo step.
-    const bool laidOut = layout->lineCount() > 0;
+    // The paragraph alone is told changed at once, laid out by the view or
+    // not: QTextLayout::setFormats() only notes the change, and notes from
+    // many paragraphs add up to one range that the next change lays out in
+    // a single long turn. Neither is an edit: no change signal, no undo step.
     layout->setFormats(others + marks);
-    if (laidOut)
-        if (auto* document = const_cast<QTextDocument*>(block.document()))
-            document->markContentsDirty(block.position(), block.length());
+    if (auto* document = const_cast<QTextDocument*>(block.document()))
+        document->markContentsDirty(block.position(), block.length());
     return true;
 }
 

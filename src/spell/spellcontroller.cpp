@@ -9,6 +9,7 @@
 #include "spell/speller.h"
 #include "spell/turkishcase.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -86,6 +87,10 @@ SpellController::SpellController(richedit::RichEdit* editor, QObject* parent)
             platform::guarded(this, &SpellController::caretMoved));
     // Scrolling shows paragraphs that may still wait for their marks.
     connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_deferred && m_scanFrom < 0) {
+            m_deferred = false;
+            m_scanFrom = 0;
+        }
         if (m_scanFrom >= 0 && !m_idle->isActive())
             m_idle->start();
     });
@@ -298,6 +303,7 @@ void SpellController::remarkPage() {
         return;
     ++m_generation;
     m_scanFrom = 0;
+    m_deferred = false;
     checkPageOnWorker();
     m_idle->start();
 }
@@ -549,11 +555,16 @@ void SpellController::idleStep() {
         }
         m_cheapFrom = m_document->characterCount();
     }
-    // Then the rest, from where the last step stopped.
+    // Then the rest, from where the last step stopped, but for paragraphs
+    // laid out already and far from the view.
     QTextBlock block = m_document->findBlock(m_scanFrom);
     while (block.isValid() && step.elapsed() < idleStepMs) {
-        if (isPending(block) && !applyChecked(block))
-            markBlock(block, false);
+        if (isPending(block)) {
+            if (block.layout() && block.layout()->lineCount() > 0 && !nearView(block))
+                m_deferred = true;
+            else if (!applyChecked(block))
+                markBlock(block, false);
+        }
         block = block.next();
     }
     if (block.isValid()) {
@@ -561,9 +572,18 @@ void SpellController::idleStep() {
         return;
     }
     m_scanFrom = -1;
-    m_check.reset();
+    if (!m_deferred)
+        m_check.reset();
     m_idle->stop();
     Q_EMIT pageMarked();
+}
+
+bool SpellController::nearView(const QTextBlock& block) const {
+    // Within a screen's height above or below what is shown.
+    const QRectF rect = m_document->documentLayout()->blockBoundingRect(block);
+    const int top = m_editor->verticalScrollBar()->value();
+    const int height = m_editor->viewport()->height();
+    return rect.bottom() >= top - height && rect.top() <= top + 2 * height;
 }
 
 std::pair<int, int> SpellController::wordAt(const QTextBlock& block, int positionInBlock,

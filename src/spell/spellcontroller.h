@@ -157,6 +157,11 @@ private:
     bool m_checking = false;
     std::shared_ptr<const PageCheck> m_check;
     int m_cheapFrom = 0;
+    // Paragraphs laid out already and far from the view keep waiting for
+    // their marks until scrolling brings them near: marking one makes Qt lay
+    // out the page up to it again, a long wait on a long page.
+    bool m_deferred = false;
+    bool nearView(const QTextBlock& block) const;
     // The caret's place right after typing in a word: that word is not yet
     // marked. -1 when the last change was no typing.
     int m_typingAt = -1;
