@@ -4,7 +4,9 @@
 //   a 1 MB page (a word of five letters, then a blank, over and over, in the
 //   middle of the page), with spell checking on and off; the time is the
 //   insertion and the event loop's turn after it, median and 95th
-//   percentile of 600 keystrokes.
+//   percentile of 600 keystrokes. The same on pages that are one paragraph
+//   each (60 keystrokes: Qt lays the whole paragraph out again on every
+//   key, with spell checking on or off).
 // - shown page: a 1 MB page put in the editor, until its last paragraph is
 //   marked; also the longest single turn of the event loop meanwhile, the
 //   most a key pressed then waits.
@@ -107,6 +109,16 @@ struct Scene {
         while (!spell->isIdle() || !spell->isLoaded())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    // Until Qt has laid the whole page out (it does so in steps after the
+    // page is shown).
+    bool laidOut() const {
+        const QTextBlock last = editor->document()->lastBlock();
+        return last.layout() && last.layout()->lineCount() > 0;
+    }
+    void waitLaidOut() const {
+        while (!laidOut())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     // Shows a page as the page editor does: a new document put in place.
     void show(const QString& text) const {
         QTextDocument* page = editor->createDocument();
@@ -114,6 +126,12 @@ struct Scene {
         editor->showDocument(page);
     }
 };
+
+// The text as one paragraph.
+QString oneParagraph(QString text) {
+    text.replace(u'\n', u' ');
+    return text;
+}
 
 // Times the keystrokes in microseconds.
 std::vector<double> typeKeys(Scene& s, int keys) {
@@ -158,20 +176,32 @@ int main(int argc, char** argv) {
     Scene s;
     s.waitIdle();
 
-    std::printf("keystroke, microseconds (median / 95th percentile of %d keys)\n", 600);
-    for (const auto& [name, text] : {std::pair{"100 KB", &page100k}, std::pair{"1 MB", &page1m}}) {
+    const QString paragraph100k = oneParagraph(page100k);
+    const QString paragraph1m = oneParagraph(page1m);
+    struct Case {
+        const char* name;
+        const QString* text;
+        int keys;
+    };
+    const Case cases[] = {{"100 KB", &page100k, 600},
+                          {"1 MB", &page1m, 600},
+                          {"100 KB, one paragraph", &paragraph100k, 60},
+                          {"1 MB, one paragraph", &paragraph1m, 60}};
+    std::printf("keystroke, microseconds (median / 95th percentile)\n");
+    for (const auto& [name, text, keys] : cases) {
         std::vector<double> onMedian, offMedian, onP95, offP95;
         for (int r = 0; r < rounds; ++r) {
             for (const bool on : {true, false}) {
                 s.spell->setOn(on);
                 s.show(*text);
                 s.waitIdle();
-                const std::vector<double> times = typeKeys(s, 600);
+                s.waitLaidOut();
+                const std::vector<double> times = typeKeys(s, keys);
                 (on ? onMedian : offMedian).push_back(median(times));
                 (on ? onP95 : offP95).push_back(percentile95(times));
             }
         }
-        std::printf("  %-6s on %8.1f / %8.1f   off %8.1f / %8.1f   ratio of medians %.2f\n", name,
+        std::printf("  %-22s on %9.1f / %9.1f   off %9.1f / %9.1f   ratio of medians %.2f\n", name,
                     median(onMedian), median(onP95), median(offMedian), median(offP95),
                     median(onMedian) / median(offMedian));
     }
@@ -204,6 +234,32 @@ int main(int argc, char** argv) {
     }
     std::printf("shown 1 MB page wholly marked: %.0f ms (longest event-loop turn %.1f ms)\n",
                 median(whole), median(longest));
+
+    // What Qt alone takes to lay the page out, spell checking off: its own
+    // layout steps are the longest turns, with or without the marks.
+    std::vector<double> layoutOff, longestOff, layoutOn, longestOn;
+    for (int r = 0; r < rounds; ++r) {
+        for (const bool on : {false, true}) {
+            Scene fresh;
+            fresh.spell->setOn(on);
+            fresh.waitIdle();
+            QElapsedTimer clock;
+            clock.start();
+            fresh.show(page1m);
+            double worst = 0;
+            while (!fresh.laidOut() || !fresh.spell->isIdle()) {
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents();
+                worst = std::max(worst, double(turn.nsecsElapsed()) / 1e6);
+            }
+            (on ? layoutOn : layoutOff).push_back(double(clock.nsecsElapsed()) / 1e6);
+            (on ? longestOn : longestOff).push_back(worst);
+        }
+    }
+    std::printf("shown 1 MB page laid out and marked: on %.0f ms (longest turn %.1f ms), "
+                "off %.0f ms (longest turn %.1f ms)\n",
+                median(layoutOn), median(longestOn), median(layoutOff), median(longestOff));
 
     const auto speller = spell::Speller::load(QStringLiteral("tr_TR"));
     QStringList words;

@@ -46,8 +46,11 @@ bool setMarks(const QTextBlock& block, const QList<Word>& misspelt) {
         marks.append({word.start, word.length, format});
     if (marks == old)
         return false;
+    // The paragraph alone is told changed at once, laid out by the view or
+    // not: QTextLayout::setFormats() only notes the change, and notes from
+    // many paragraphs add up to one range that the next change lays out in
+    // a single long turn. Neither is an edit: no change signal, no undo step.
     layout->setFormats(others + marks);
-    // Redrawn without an edit: no change signal, no undo step.
     if (auto* document = const_cast<QTextDocument*>(block.document()))
         document->markContentsDirty(block.position(), block.length());
     return true;

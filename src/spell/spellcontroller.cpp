@@ -9,6 +9,7 @@
 #include "spell/speller.h"
 #include "spell/turkishcase.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +40,15 @@ public:
 const char* const kSpellItem = "spellItem";
 
 } // namespace
+
+// A page's paragraphs as the worker saw them, and the words in each that
+// the dictionary rejects.
+struct SpellController::PageCheck {
+    int generation = 0;
+    QStringList texts;
+    QList<QList<Word>> wrong;
+    QStringList right;
+};
 
 SpellController::SpellController(richedit::RichEdit* editor, QObject* parent)
     : QObject(parent), m_editor(editor) {
@@ -76,6 +87,10 @@ SpellController::SpellController(richedit::RichEdit* editor, QObject* parent)
             platform::guarded(this, &SpellController::caretMoved));
     // Scrolling shows paragraphs that may still wait for their marks.
     connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_deferred && m_scanFrom < 0) {
+            m_deferred = false;
+            m_scanFrom = 0;
+        }
         if (m_scanFrom >= 0 && !m_idle->isActive())
             m_idle->start();
     });
@@ -100,6 +115,8 @@ void SpellController::setOn(bool on) {
     if (!m_on) {
         m_idle->stop();
         m_scanFrom = -1;
+        m_checking = false;
+        m_check.reset();
         clearMarks();
         return;
     }
@@ -139,6 +156,7 @@ void SpellController::load() {
             }
             m_speller = std::move(speller);
             m_verdicts.clear();
+            makeOwnWords();
             Q_EMIT loaded();
             if (m_on && m_speller)
                 remarkPage();
@@ -148,6 +166,58 @@ void SpellController::load() {
 
 QString SpellController::personalListPath() {
     return QFileInfo(IniFileName()).dir().filePath(QStringLiteral("Sozluk.txt"));
+}
+
+namespace {
+
+struct ProgramWordList {
+    bool overridden = false;
+    QString path;
+};
+
+ProgramWordList& programWordList() {
+    static ProgramWordList list;
+    return list;
+}
+
+} // namespace
+
+QString SpellController::programWordListPath() {
+    if (programWordList().overridden)
+        return programWordList().path;
+    const QString name = QStringLiteral("Kelimeler.txt");
+    const QString executable = QCoreApplication::applicationDirPath();
+    const QString installed = QDir::cleanPath(executable + QStringLiteral("/../share/") +
+                                              QCoreApplication::applicationName() + u'/' + name);
+    if (QFileInfo::exists(installed))
+        return installed;
+    return QDir(executable).filePath(name);
+}
+
+void SpellController::setProgramWordListForTests(const QString& path) {
+    programWordList() = {true, path};
+}
+
+void SpellController::useInstalledProgramWordList() {
+    programWordList() = {};
+}
+
+void SpellController::makeOwnWords() {
+    m_own = m_speller ? m_speller->ownWords() : nullptr;
+    if (!m_own)
+        return;
+    // The program's words go in as the user's do, so they take their endings.
+    const QString programList = programWordListPath();
+    if (QFile file(programList); !programList.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (const QString& line : lines) {
+            const QString word = line.trimmed();
+            if (!word.isEmpty() && !word.startsWith(u'#'))
+                m_own->add(word);
+        }
+    }
+    for (const QString& word : std::as_const(m_personal))
+        m_own->add(word);
 }
 
 void SpellController::readPersonalList() {
@@ -180,6 +250,10 @@ void SpellController::addToPersonalList(const QString& word) {
         throw platform::Error(
             QStringLiteral("\"%1\" sözlüğe eklenemedi: %2").arg(word, file.errorString()));
     m_personal.insert(word);
+    if (m_own)
+        m_own->add(word);
+    // Forms of the word judged wrong before may be right now.
+    m_verdicts.clear();
     remarkPage();
 }
 
@@ -207,7 +281,7 @@ SpellController::Verdict SpellController::judge(const QString& word, bool mayLoo
         return *it ? Verdict::Right : Verdict::Wrong;
     if (!mayLookUp)
         return Verdict::Unknown;
-    const bool right = m_speller->isCorrect(word);
+    const bool right = m_speller->isCorrect(word) || (m_own && m_own->isCorrect(word));
     m_verdicts.insert(word, right);
     return right ? Verdict::Right : Verdict::Wrong;
 }
@@ -229,7 +303,78 @@ void SpellController::remarkPage() {
         return;
     ++m_generation;
     m_scanFrom = 0;
+    m_deferred = false;
+    checkPageOnWorker();
     m_idle->start();
+}
+
+void SpellController::checkPageOnWorker() {
+    m_check.reset();
+    m_cheapFrom = 0;
+    m_checking = true;
+    QStringList texts;
+    texts.reserve(m_document->blockCount());
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        texts.append(block.text());
+    const QPointer<SpellController> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, texts = std::move(texts), speller = m_speller, generation = m_generation] {
+            auto check = std::make_shared<PageCheck>();
+            check->generation = generation;
+            try {
+                QHash<QString, bool> seen;
+                check->wrong.reserve(texts.size());
+                for (const QString& text : texts) {
+                    QList<Word> wrong;
+                    for (const Word& word : scanWords(text)) {
+                        auto it = seen.constFind(word.text);
+                        if (it == seen.constEnd()) {
+                            it = seen.insert(word.text, speller->isCorrect(word.text));
+                            if (*it)
+                                check->right.append(word.text);
+                        }
+                        if (!*it)
+                            wrong.append(word);
+                    }
+                    check->wrong.append(wrong);
+                }
+                check->texts = texts;
+            } catch (...) {
+                // Nothing is applied: the idle steps judge the page themselves.
+                check->texts.clear();
+            }
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [self, check] {
+                    if (self)
+                        platform::runGuarded([&] { self->pageChecked(check); });
+                });
+        });
+}
+
+void SpellController::pageChecked(const std::shared_ptr<const PageCheck>& check) {
+    if (check->generation != m_generation || !m_checking)
+        return;
+    m_checking = false;
+    m_check = check;
+    // The words found wrong are judged here again: the user's own words and
+    // this session's ignored words may make them right.
+    for (const QString& word : check->right)
+        m_verdicts.insert(word, true);
+    if (m_scanFrom >= 0)
+        m_idle->start();
+}
+
+bool SpellController::applyChecked(const QTextBlock& block) {
+    const int number = block.blockNumber();
+    if (!m_check || number >= m_check->texts.size() || m_check->texts[number] != block.text())
+        return false;
+    QList<Word> misspelt;
+    for (const Word& word : m_check->wrong[number])
+        if (judge(word.text, true) == Verdict::Wrong)
+            misspelt.append(word);
+    QTextBlock(block).setUserData(new BlockMark(m_generation));
+    setMarks(block, misspelt);
+    return true;
 }
 
 void SpellController::clearMarks() {
@@ -254,41 +399,79 @@ void SpellController::setPending(const QTextBlock& block) {
         m_idle->start();
 }
 
-QList<Word> SpellController::misspeltIn(const QTextBlock& block, bool typing) {
+QList<Word> SpellController::misspeltIn(const QTextBlock& block, int from, int to, bool typing,
+                                        bool* unknown) {
     QList<Word> misspelt;
-    const QList<Word> words = scanWords(block.text());
-    const int blockStart = block.position();
-    bool unknown = false;
+    const QString text = block.text();
+    const QList<Word> words = scanWords(QStringView(text).mid(from, to - from));
+    const int blockStart = block.position() + from;
     // The word the caret is typing in is judged once it is finished.
     const int typingAt =
         m_typingAt >= 0 && m_editor->textCursor().position() == m_typingAt ? m_typingAt : -1;
-    for (const Word& word : words) {
+    for (Word word : words) {
         if (typingAt >= 0 && typingAt >= blockStart + word.start &&
             typingAt <= blockStart + word.start + word.length)
             continue;
         const bool mayLookUp = !typing || m_turn.elapsed() < typingBudgetMs;
         switch (judge(word.text, mayLookUp)) {
         case Verdict::Wrong:
+            word.start += from;
             misspelt.append(word);
             break;
         case Verdict::Unknown:
-            unknown = true;
+            *unknown = true;
             break;
         case Verdict::Right:
             break;
         }
     }
-    if (unknown)
-        setPending(block);
-    else
-        QTextBlock(block).setUserData(new BlockMark(m_generation));
     return misspelt;
 }
 
 void SpellController::markBlock(const QTextBlock& block, bool typing) {
     if (!block.isValid())
         return;
-    setMarks(block, misspeltIn(block, typing));
+    bool unknown = false;
+    const QList<Word> misspelt = misspeltIn(block, 0, block.length() - 1, typing, &unknown);
+    if (unknown)
+        setPending(block);
+    else
+        QTextBlock(block).setUserData(new BlockMark(m_generation));
+    setMarks(block, misspelt);
+}
+
+void SpellController::markAround(const QTextBlock& block, int at, int removed, int added) {
+    const QString text = block.text();
+    // The text around the edit, out to the blanks a little way off: no word
+    // or address is cut in two.
+    int from = std::clamp(at - kContext, 0, int(text.size()));
+    while (from > 0 && !text[from - 1].isSpace())
+        --from;
+    int to = std::clamp(at + added + kContext, 0, int(text.size()));
+    while (to < text.size() && !text[to].isSpace())
+        ++to;
+    // The marks kept from before follow the edit; those near it are judged
+    // again.
+    QList<Word> marks;
+    const int shift = added - removed;
+    const QList<QTextLayout::FormatRange> old = marksOf(block);
+    for (const QTextLayout::FormatRange& range : old) {
+        int start = range.start;
+        if (start >= at + removed)
+            start += shift;
+        else if (start + range.length > at)
+            continue;
+        if (start + range.length > from && start < to)
+            continue;
+        marks.append({start, range.length, QString()});
+    }
+    bool unknown = false;
+    // A few words at most: looked up whatever the typing budget says.
+    const QList<Word> near = misspeltIn(block, from, to, false, &unknown);
+    marks += near;
+    std::sort(marks.begin(), marks.end(),
+              [](const Word& a, const Word& b) { return a.start < b.start; });
+    setMarks(block, marks);
 }
 
 void SpellController::contentsChange(int position, int removed, int added) {
@@ -299,6 +482,12 @@ void SpellController::contentsChange(int position, int removed, int added) {
     m_turn.start();
     QTextBlock block = m_document->findBlock(position);
     const QTextBlock last = m_document->findBlock(position + added);
+    // In a long paragraph already marked, only the words around an edit
+    // inside it are judged again.
+    if (block == last && block.length() > kLongParagraph && !isPending(block)) {
+        markAround(block, position - block.position(), removed, added);
+        return;
+    }
     // A long paste or a new text is left to the idle steps; typing marks
     // the paragraphs it touched now.
     int count = 0;
@@ -321,7 +510,11 @@ void SpellController::caretMoved() {
     m_typingAt = -1;
     if (m_on && m_speller) {
         m_turn.start();
-        markBlock(m_document->findBlock(at), true);
+        const QTextBlock block = m_document->findBlock(at);
+        if (block.length() > kLongParagraph && !isPending(block))
+            markAround(block, at - block.position(), 0, 0);
+        else
+            markBlock(block, true);
     }
 }
 
@@ -338,16 +531,40 @@ void SpellController::idleStep() {
         m_editor->cursorForPosition(m_editor->viewport()->rect().bottomRight()).block();
     for (QTextBlock block = top; block.isValid() && step.elapsed() < idleStepMs;
          block = block.next()) {
-        if (isPending(block))
+        if (isPending(block) && !applyChecked(block))
             markBlock(block, false);
         if (block == bottom)
             break;
     }
-    // Then the rest, from where the last step stopped.
+    // The rest waits for the worker's judgement.
+    if (m_checking) {
+        m_idle->stop();
+        return;
+    }
+    // Then the paragraphs Qt has not laid out yet, which take their marks
+    // into their first layout at no cost: done before Qt reaches them, they
+    // are laid out once only.
+    if (m_check) {
+        QTextBlock block = m_document->findBlock(m_cheapFrom);
+        for (; block.isValid() && step.elapsed() < idleStepMs; block = block.next())
+            if (isPending(block) && block.layout() && block.layout()->lineCount() == 0)
+                applyChecked(block);
+        if (block.isValid()) {
+            m_cheapFrom = block.position();
+            return;
+        }
+        m_cheapFrom = m_document->characterCount();
+    }
+    // Then the rest, from where the last step stopped, but for paragraphs
+    // laid out already and far from the view.
     QTextBlock block = m_document->findBlock(m_scanFrom);
     while (block.isValid() && step.elapsed() < idleStepMs) {
-        if (isPending(block))
-            markBlock(block, false);
+        if (isPending(block)) {
+            if (block.layout() && block.layout()->lineCount() > 0 && !nearView(block))
+                m_deferred = true;
+            else if (!applyChecked(block))
+                markBlock(block, false);
+        }
         block = block.next();
     }
     if (block.isValid()) {
@@ -355,8 +572,18 @@ void SpellController::idleStep() {
         return;
     }
     m_scanFrom = -1;
+    if (!m_deferred)
+        m_check.reset();
     m_idle->stop();
     Q_EMIT pageMarked();
+}
+
+bool SpellController::nearView(const QTextBlock& block) const {
+    // Within a screen's height above or below what is shown.
+    const QRectF rect = m_document->documentLayout()->blockBoundingRect(block);
+    const int top = m_editor->verticalScrollBar()->value();
+    const int height = m_editor->viewport()->height();
+    return rect.bottom() >= top - height && rect.top() <= top + 2 * height;
 }
 
 std::pair<int, int> SpellController::wordAt(const QTextBlock& block, int positionInBlock,

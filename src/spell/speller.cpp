@@ -1,6 +1,7 @@
 #include "spell/speller.h"
 
 #include "spell/turkishcase.h"
+#include "spell/turkishendings.h"
 
 #include <hunspell.hxx>
 
@@ -13,12 +14,15 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace spell {
@@ -93,6 +97,54 @@ bool isKiEnding(const QString& tail, bool rounded) {
     return tail == QStringLiteral("ni") || tail == QStringLiteral("nin");
 }
 
+// Model words of the Turkish dictionary whose endings a new word takes, by
+// proper name or not, the last vowel's harmony (a/ı, e/i, o/u, ö/ü) and the
+// last letter (a vowel, voiceless, voiced). Each has many endings in the
+// dictionary and keeps its last letter before them.
+struct Model {
+    bool proper;
+    const char16_t* harmony;
+    char ending; // 'V' vowel, 'H' voiceless, 'S' voiced
+    const char16_t* word;
+};
+
+const Model kModels[] = {{false, u"aı", 'H', u"baş"},     {false, u"aı", 'S', u"yıl"},
+                         {false, u"aı", 'V', u"ada"},     {false, u"ei", 'H', u"kardeş"},
+                         {false, u"ei", 'S', u"ev"},      {false, u"ei", 'V', u"ülke"},
+                         {false, u"ou", 'H', u"dost"},    {false, u"ou", 'S', u"yol"},
+                         {false, u"ou", 'V', u"konu"},    {false, u"öü", 'H', u"örgüt"},
+                         {false, u"öü", 'S', u"köy"},     {false, u"öü", 'V', u"öykü"},
+                         {true, u"aı", 'H', u"Beşiktaş"}, {true, u"aı", 'S', u"İran"},
+                         {true, u"aı", 'V', u"Ankara"},   {true, u"ei", 'H', u"Mehmet"},
+                         {true, u"ei", 'S', u"İzmir"},    {true, u"ei", 'V', u"Türkiye"},
+                         {true, u"ou", 'H', u"Susurluk"}, {true, u"ou", 'S', u"İstanbul"},
+                         {true, u"ou", 'V', u"Anadolu"},  {true, u"öü", 'H', u"Türk"},
+                         {true, u"öü", 'S', u"Eylül"},    {true, u"öü", 'V', u"İnönü"}};
+
+// The dictionary's entries ("word/flags") of the model words.
+QByteArrayList modelEntries(const QString& dicPath, QStringDecoder& decoder) {
+    QSet<QByteArray> wanted;
+    QStringEncoder encoder(decoder.name());
+    for (const Model& model : kModels)
+        wanted.insert(encoder.encode(QString::fromUtf16(model.word)));
+    QFile file(dicPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArrayList entries;
+    const QByteArray all = file.readAll();
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line(all.constData() + at, end - at);
+        const qsizetype slash = line.indexOf('/');
+        if (slash > 0 && wanted.contains(line.first(slash).toByteArray()))
+            entries.append(line.toByteArray().trimmed());
+        at = end + 1;
+    }
+    return entries;
+}
+
 } // namespace
 
 Speller::~Speller() = default;
@@ -164,8 +216,11 @@ std::shared_ptr<Speller> Speller::load(const QString& code) {
         speller->m_decoder = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
     }
     speller->m_language = code;
+    speller->m_base = base;
     speller->m_turkish =
         code.startsWith(QStringLiteral("tr")) || code.startsWith(QStringLiteral("az"));
+    if (speller->m_turkish)
+        speller->m_modelEntries = modelEntries(base + QStringLiteral(".dic"), *speller->m_decoder);
     const QMutexLocker lock(&cacheMutex());
     auto [it, inserted] = cache().emplace(code, speller);
     return it->second;
@@ -242,6 +297,85 @@ void Speller::loadAsync(const QString& code, QObject* context,
     loading.thread->start(QThread::LowPriority);
 }
 
+std::unique_ptr<Speller> Speller::ownWords() const {
+    // Hunspell reads a dictionary from files only: the model words go into
+    // a small one beside the language's endings.
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        return nullptr;
+    const QString dic = folder.filePath(QStringLiteral("own.dic"));
+    QFile file(dic);
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.write(QByteArray::number(std::max<qsizetype>(1, m_modelEntries.size())) + '\n');
+    for (const QByteArray& entry : m_modelEntries)
+        file.write(entry + '\n');
+    if (!file.flush())
+        return nullptr;
+    file.close();
+    std::unique_ptr<Speller> own(new Speller);
+    own->m_hunspell =
+        std::make_unique<Hunspell>(QFile::encodeName(m_base + QStringLiteral(".aff")).constData(),
+                                   QFile::encodeName(dic).constData());
+    own->m_encoder = std::make_unique<QStringEncoder>(m_encoder->name());
+    own->m_decoder = std::make_unique<QStringDecoder>(m_decoder->name());
+    own->m_language = m_language;
+    own->m_base = m_base;
+    own->m_turkish = m_turkish;
+    own->m_modelEntries = m_modelEntries;
+    return own;
+}
+
+QString Speller::modelFor(const QString& word) const {
+    if (!m_turkish || word.isEmpty())
+        return QString();
+    const QString lower = this->lower(word);
+    QChar vowel;
+    for (qsizetype i = lower.size() - 1; i >= 0 && vowel.isNull(); --i)
+        if (QStringView(u"aeıioöuü").contains(lower[i]))
+            vowel = lower[i];
+    if (vowel.isNull())
+        return QString();
+    const QChar last = lower.back();
+    const char ending = QStringView(u"aeıioöuü").contains(last)   ? 'V'
+                        : QStringView(u"çfhkpsşt").contains(last) ? 'H'
+                                                                  : 'S';
+    const bool proper = word.front().isUpper();
+    for (const Model& model : kModels)
+        if (model.proper == proper && model.ending == ending &&
+            QStringView(model.harmony).contains(vowel))
+            return QString::fromUtf16(model.word);
+    return QString();
+}
+
+void Speller::add(const QString& word) {
+    if (word.isEmpty())
+        return;
+    const QMutexLocker lock(&m_mutex);
+    if (m_turkish && word.front().isUpper() && !nameEndings(word).isEmpty())
+        m_names.insert(title(word));
+    const QByteArray bytes = m_encoder->encode(word);
+    if (m_encoder->hasError()) {
+        m_encoder->resetState();
+        return;
+    }
+    const QString model = modelFor(word);
+    if (!model.isEmpty() && spell(model))
+        m_hunspell->add_with_affix(bytes.toStdString(),
+                                   QByteArray(m_encoder->encode(model)).toStdString());
+    else
+        m_hunspell->add(bytes.toStdString());
+}
+
+bool Speller::addedName(const QString& word) const {
+    const qsizetype apostrophe = word.indexOf(u'\'');
+    if (apostrophe <= 0 || m_names.isEmpty())
+        return false;
+    const QString name = word.left(apostrophe);
+    return m_names.contains(title(name)) && (name == title(name) || isAllUpper(name)) &&
+           isNameEnding(name, word.mid(apostrophe + 1));
+}
+
 QString Speller::lower(const QString& text) const {
     return m_turkish ? turkishLower(text) : text.toLower();
 }
@@ -276,7 +410,19 @@ bool Speller::kiForm(const QString& word) const {
 }
 
 bool Speller::isCorrect(const QString& word) const {
-    if (word.isEmpty() || spell(word))
+    const QMutexLocker lock(&m_mutex);
+    return judge(word);
+}
+
+std::optional<bool> Speller::tryIsCorrect(const QString& word) const {
+    if (!m_mutex.tryLock())
+        return std::nullopt;
+    const std::unique_lock<QMutex> lock(m_mutex, std::adopt_lock);
+    return judge(word);
+}
+
+bool Speller::judge(const QString& word) const {
+    if (word.isEmpty() || spell(word) || addedName(word))
         return true;
     const bool capitals = isAllUpper(word);
     if (capitals && (spell(title(word)) || spell(lower(word))))
@@ -290,6 +436,7 @@ bool Speller::isCorrect(const QString& word) const {
 }
 
 QStringList Speller::suggestions(const QString& word, int max) const {
+    const QMutexLocker lock(&m_mutex);
     const QByteArray bytes = m_encoder->encode(word);
     if (m_encoder->hasError()) {
         m_encoder->resetState();

@@ -17,9 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -104,6 +106,8 @@ private Q_SLOTS:
     void init() {
         testsupport::clearDialogs();
         spell::Speller::setDictionaryFoldersForTests({});
+        // The program's own words are left out but where a test takes them.
+        spell::SpellController::setProgramWordListForTests(QString());
         if (!hasTurkish() && QString::fromLatin1(QTest::currentTestFunction()) != "noDictionary")
             QSKIP("The Turkish dictionary (hunspell-tr) is not installed");
     }
@@ -123,6 +127,26 @@ private Q_SLOTS:
         QCOMPARE(s.marked(), QStringList{"yanlışş"});
     }
 
+    // Paragraphs below the screen get their marks before Qt lays them out;
+    // the marks must live through that first layout.
+    void farParagraphsKeepTheirMarksWhenLaidOut() {
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("Bir gün evde kitap okudum.|");
+        text += QStringLiteral("Son satırda kitapp var.");
+        Scene s({{"Giriş", "Uzun", rtfPage(text).replace("|", "\\par ")}});
+        s.open(QStringLiteral("Uzun"));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), QStringList{"kitapp"});
+        s.editor()->moveCursor(QTextCursor::End);
+        s.editor()->ensureCursorVisible();
+        testsupport::idle();
+        const QTextBlock last = s.editor()->document()->find(QStringLiteral("kitapp")).block();
+        QVERIFY(last.layout()->lineCount() > 0);
+        QCOMPARE(spell::marksOf(last).size(), 1);
+        QCOMPARE(s.marked(), QStringList{"kitapp"});
+    }
+
     void typedWordMarkedOnceFinished() {
         Scene s;
         s.open(QStringLiteral("Doğru"));
@@ -139,6 +163,54 @@ private Q_SLOTS:
         s.editor()->moveCursor(QTextCursor::Start);
         QVERIFY(s.settled());
         QCOMPARE(s.marked(), (QStringList{"kitapp", "defterr"}));
+    }
+
+    // In a long paragraph only the words around an edit are judged again:
+    // the other marks must still sit on their words after the text before
+    // them grew or shrank.
+    void longParagraphMarksFollowTheEdits() {
+        QString filler;
+        for (int i = 0; i < 200; ++i)
+            filler += QStringLiteral("güzel bir ev ");
+        Scene s({{"Giriş", "Uzun",
+                  rtfPage(QStringLiteral("Bu kitapp ") + filler +
+                          QStringLiteral("ve defterr masada."))}});
+        s.open(QStringLiteral("Uzun"));
+        QVERIFY(s.settled());
+        QVERIFY(s.editor()->document()->firstBlock().length() >
+                spell::SpellController::kLongParagraph);
+        QCOMPARE(s.marked(), (QStringList{"kitapp", "defterr"}));
+
+        auto caretAt = [&](int position) {
+            QTextCursor c(s.editor()->document());
+            c.setPosition(position);
+            s.editor()->setTextCursor(c);
+        };
+        s.editor()->setFocus();
+        caretAt(0);
+        testsupport::typeText(s.editor(), QStringLiteral("Şu yazıı "));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"yazıı", "kitapp", "defterr"}));
+
+        // A wrong word typed in the middle, finished by moving the caret.
+        caretAt(s.page().indexOf(QStringLiteral("ev "), s.page().size() / 2) + 2);
+        testsupport::typeText(s.editor(), QStringLiteral(" kalemm"));
+        s.editor()->moveCursor(QTextCursor::Start);
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"yazıı", "kitapp", "kalemm", "defterr"}));
+
+        // Mending a word takes off its mark only; the text behind it shrank.
+        caretAt(s.page().indexOf(QStringLiteral("kitapp")) + 6);
+        QTest::keyClick(s.editor(), Qt::Key_Backspace);
+        s.editor()->moveCursor(QTextCursor::End);
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"yazıı", "kalemm", "defterr"}));
+        caretAt(s.page().indexOf(QStringLiteral("masada.")) + 6);
+        QTest::keyClick(s.editor(), Qt::Key_Backspace);
+        testsupport::typeText(s.editor(), QStringLiteral("aa"));
+        s.editor()->moveCursor(QTextCursor::Start);
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"yazıı", "kalemm", "defterr", "masadaa"}));
     }
 
     // The marks live in the view only: the book stays unchanged, nothing
@@ -250,6 +322,76 @@ private Q_SLOTS:
         QVERIFY(Scene::clickItem(menu, QStringLiteral("SozlugeEkle")));
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(list.readAll()), QStringLiteral("kitapp\ndefterr\n"));
+    }
+
+    // A word added to the list brings its suffixed forms along, on this
+    // page at once and after a restart.
+    void addedNameTakesItsEndings() {
+        Scene s({{"Giriş", "Ad",
+                  rtfPage(QStringLiteral("Sarmalkent'te ve Sarmalkent'in yanında "
+                                         "önizlemeler önizleme ile."))}});
+        s.open(QStringLiteral("Ad"));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(),
+                 (QStringList{"Sarmalkent'te", "Sarmalkent'in", "önizlemeler", "önizleme"}));
+        QMenu* menu = s.rightClick(QStringLiteral("önizleme "));
+        QVERIFY(menu);
+        QVERIFY(Scene::clickItem(menu, QStringLiteral("SozlugeEkle")));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), (QStringList{"Sarmalkent'te", "Sarmalkent'in"}));
+        QFile list(spell::SpellController::personalListPath());
+        QVERIFY(list.open(QIODevice::Append));
+        list.write(QStringLiteral("Sarmalkent\n").toUtf8());
+        list.close();
+        s.form->close();
+        s.form.reset();
+        s.openWindow();
+        s.open(QStringLiteral("Ad"));
+        QVERIFY(s.settled());
+        QCOMPARE(s.marked(), QStringList());
+    }
+
+    // With the program's own words in place, no word of the user guide is
+    // marked but the few below. A failure names each page's marked words.
+    void userGuideHasNoMarkedWord() {
+        const QSet<QString> allowed = {
+            // Command lines the guide shows, typed as they are.
+            "help", "version", "usr", "share", "ornek-kitap", "cp", "cd", "password-from", "export",
+            "topic", "page", "force", "ALTKONU", "sudo", "apt", "install", "hunspell-tr",
+            // The program's name spelt out letter by letter, as the title bar shows it.
+            "r", "m", "l", "k", "n", "t",
+            // Search examples: a name in lower case and words typed without
+            // Turkish letters, which the search finds anyway.
+            "istanbul", "istanbul'da", "isik", "cicek",
+            // A bold button name closed by "\b0 " eats the blank after it, so
+            // the name runs into the next word on these pages of the guide.
+            "Kitaplarson", "Temizlelisteyi", "Kapataçık", "Kapatkomutundan", "Hakındamenüsündeki",
+            "İptalkitabı", "hatırlakutusunu", "Kaydetile", "Hayırdediğinizde",
+            "değişikliklerpenceresini", "Kaydetdediğinizde",
+            // A misplaced apostrophe in the guide ("Çubuğu'ndaki").
+            "Çubuğun'daki"};
+        spell::SpellController::useInstalledProgramWordList();
+        const QDir folder(QStringLiteral(SK_SOURCE_DIR "/sample/pages"));
+        QList<Page> pages;
+        for (const QString& name : folder.entryList({QStringLiteral("*.rtf")}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pages.append({QStringLiteral("Kılavuz"), name, file.readAll()});
+        }
+        QVERIFY(pages.size() > 10);
+        Scene s(pages);
+        QStringList found;
+        for (const Page& page : std::as_const(pages)) {
+            s.open(page.altkonu);
+            QVERIFY(s.settled());
+            QStringList marked = s.marked();
+            marked.removeIf([&](const QString& word) { return allowed.contains(word); });
+            if (!marked.isEmpty()) {
+                found << page.altkonu + QStringLiteral(": ") + marked.join(u' ');
+                qWarning().noquote() << found.back();
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
     void ignoredWordIsRightForThisSessionOnly() {

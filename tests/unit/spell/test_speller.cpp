@@ -4,6 +4,7 @@
 
 #include "spell/speller.h"
 #include "spell/turkishcase.h"
+#include "spell/turkishendings.h"
 #include "spell/wordscanner.h"
 #include "testsupport.h"
 
@@ -135,6 +136,95 @@ private Q_SLOTS:
         QVERIFY2(suggestions.contains(expected), qPrintable(suggestions.join(u',')));
         QVERIFY(suggestions.size() <= 7);
         QVERIFY(!suggestions.contains(word));
+    }
+
+    void nameEndings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("right");
+        auto row = [](const char* name, const char* ending, bool right) {
+            QTest::addRow("%s'%s", name, ending)
+                << QString::fromUtf8(name) << QString::fromUtf8(ending) << right;
+        };
+        // Voiceless last letter: t, not d.
+        row("Sarmalkent", "te", true);
+        row("Sarmalkent", "ten", true);
+        row("Sarmalkent", "de", false);
+        row("Sarmalkent", "ta", false);
+        row("Tokat", "ta", true);
+        row("Tokat", "a", true);
+        row("Tokat", "ça", true);
+        // A last vowel takes the buffer letters.
+        row("Ankara", "ya", true);
+        row("Ankara", "nın", true);
+        row("Ankara", "a", false);
+        row("Ankara", "ın", false);
+        // Rounded vowels.
+        row("Trabzon", "un", true);
+        row("Trabzon", "ın", false);
+        row("Kadıköy", "de", true);
+        row("Kadıköy", "ü", true);
+        row("Kadıköy", "ı", false);
+        row("İnönü", "yü", true);
+        row("İnönü", "nün", true);
+        // Dotted and dotless capitals, and endings in capitals.
+        row("IRMAK", "TA", true);
+        row("İZMİR", "DE", true);
+        row("Sarmalkent", "TEN", true);
+        // No vowel: an abbreviation, read letter by letter.
+        row("TBMM", "de", false);
+    }
+    void nameEndings() {
+        QFETCH(QString, name);
+        QFETCH(QString, ending);
+        QFETCH(bool, right);
+        QCOMPARE(spell::isNameEnding(name, ending), right);
+    }
+
+    // The user's words take the endings of a dictionary word that ends
+    // like them.
+    void ownWordsTakeEndings_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("right");
+        auto row = [](const char* word, bool right) {
+            QTest::newRow(word) << QString::fromUtf8(word) << right;
+        };
+        row("Sarmalkent", true);
+        row("Sarmalkent'te", true);
+        row("Sarmalkent'ten", true);
+        row("Sarmalkent'in", true);
+        row("SARMALKENT'TE", true);
+        row("Sarmalkent'ta", false);
+        row("sarmalkent'te", false);
+        row("Zumbara'ya", true);
+        row("Zumbara'da", true);
+        row("Zumbara'ye", false);
+        row("önizleme", true);
+        row("Önizleme", true);
+        row("önizlemeler", true);
+        row("önizlemede", true);
+        row("önizlemelar", false);
+        row("kıpırcıklar", true);
+        row("kıpırcıkler", false);
+        row("kitapp", false);
+    }
+    void ownWordsTakeEndings() {
+        const auto speller = turkish();
+        if (!speller)
+            QSKIP("The Turkish dictionary (hunspell-tr) is not installed");
+        const std::unique_ptr<Speller> own = speller->ownWords();
+        QVERIFY(own);
+        const QStringList added = {"Sarmalkent", "Zumbara", "önizleme", "kıpırcık"};
+        for (const QString& word : added) {
+            // Not the dictionary's words: only the list makes them right.
+            QVERIFY2(!speller->isCorrect(word), qPrintable(word));
+            own->add(word);
+        }
+        QFETCH(QString, word);
+        QFETCH(bool, right);
+        QCOMPARE(speller->isCorrect(word) || own->isCorrect(word), right);
+        // The dictionary itself is left as it was.
+        QVERIFY(!speller->isCorrect(QStringLiteral("Sarmalkent")));
     }
 
     void languagesTurkishFirst() {
