@@ -358,17 +358,13 @@ private Q_SLOTS:
             // Command lines the guide shows, typed as they are.
             "help", "version", "usr", "share", "ornek-kitap", "cp", "cd", "password-from", "export",
             "topic", "page", "force", "ALTKONU", "sudo", "apt", "install", "hunspell-tr",
+            "html-klasor", "KitapSitesi",
             // The program's name spelt out letter by letter, as the title bar shows it.
             "r", "m", "l", "k", "n", "t",
             // Search examples: a name in lower case and words typed without
             // Turkish letters, which the search finds anyway.
             "istanbul", "istanbul'da", "isik", "cicek",
-            // A bold button name closed by "\b0 " eats the blank after it, so
-            // the name runs into the next word on these pages of the guide.
-            "Kitaplarson", "Temizlelisteyi", "Kapataçık", "Kapatkomutundan", "Hakındamenüsündeki",
-            "İptalkitabı", "hatırlakutusunu", "Kaydetile", "Hayırdediğinizde",
-            "değişikliklerpenceresini", "Kaydetdediğinizde",
-            // A misplaced apostrophe in the guide ("Çubuğu'ndaki").
+            // The settings dialog's label, quoted as the program shows it.
             "Çubuğun'daki"};
         spell::SpellController::useInstalledProgramWordList();
         const QDir folder(QStringLiteral(SK_SOURCE_DIR "/sample/pages"));
