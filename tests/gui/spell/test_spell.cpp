@@ -137,10 +137,13 @@ private Q_SLOTS:
         Scene s({{"Giriş", "Uzun", rtfPage(text).replace("|", "\\par ")}});
         s.open(QStringLiteral("Uzun"));
         QVERIFY(s.settled());
-        QCOMPARE(s.marked(), QStringList{"kitapp"});
+        // Whether the last paragraph is marked by now depends on whether Qt
+        // laid it out before its judgement came: a laid-out paragraph far
+        // from the view waits for its marks until scrolling brings it near.
+        // Either way, once it is in view it must carry its mark.
         s.editor()->moveCursor(QTextCursor::End);
         s.editor()->ensureCursorVisible();
-        testsupport::idle();
+        QVERIFY(s.settled());
         const QTextBlock last = s.editor()->document()->find(QStringLiteral("kitapp")).block();
         QVERIFY(last.layout()->lineCount() > 0);
         QCOMPARE(spell::marksOf(last).size(), 1);
