@@ -48,15 +48,17 @@ QString installedSettingsFile(const ProgramFolders& folders) {
 
 } // namespace
 
+QString installedDataPath(const QString& name) {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") +
+                           QCoreApplication::applicationName() + QLatin1Char('/') + name);
+}
+
 ProgramFolders programFolders() {
     ProgramFolders folders;
     folders.executableFolder = QCoreApplication::applicationDirPath();
     folders.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     folders.currentFolder = QDir::currentPath();
-    // The default lives in <prefix>/share/<program>/ beside <prefix>/bin.
-    const QString beside =
-        QDir::cleanPath(folders.executableFolder + QStringLiteral("/../share/") +
-                        QCoreApplication::applicationName() + QLatin1Char('/') + kSettingsName);
+    const QString beside = installedDataPath(kSettingsName);
     if (QFileInfo::exists(beside))
         folders.defaultSettings = beside;
     else

@@ -49,6 +49,11 @@ struct ProgramFolders {
 };
 ProgramFolders programFolders();
 
+// Where an installed program keeps a data file or folder of its own:
+// <prefix>/share/<program>/<name>, beside <prefix>/bin. The path is given
+// whether or not anything is there.
+QString installedDataPath(const QString& name);
+
 // The choice itself, free of any global state.
 struct ProgramPaths {
     QString bookFile;

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/privatecopy.h"
+#include "platform/programpaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,13 +32,10 @@ Folders& overrides() {
 QString sampleBookFolder() {
     if (!overrides().sample.isEmpty())
         return overrides().sample;
-    const QString executable = QCoreApplication::applicationDirPath();
-    const QString installed =
-        QDir::cleanPath(executable + QStringLiteral("/../share/") +
-                        QCoreApplication::applicationName() + QStringLiteral("/ornek-kitap"));
+    const QString installed = installedDataPath(QStringLiteral("ornek-kitap"));
     if (QFileInfo::exists(QDir(installed).filePath(kBook)))
         return installed;
-    return executable;
+    return QCoreApplication::applicationDirPath();
 }
 
 QString guideCopyFolder() {

@@ -186,12 +186,10 @@ QString SpellController::programWordListPath() {
     if (programWordList().overridden)
         return programWordList().path;
     const QString name = QStringLiteral("Kelimeler.txt");
-    const QString executable = QCoreApplication::applicationDirPath();
-    const QString installed = QDir::cleanPath(executable + QStringLiteral("/../share/") +
-                                              QCoreApplication::applicationName() + u'/' + name);
+    const QString installed = installedDataPath(name);
     if (QFileInfo::exists(installed))
         return installed;
-    return QDir(executable).filePath(name);
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
 void SpellController::setProgramWordListForTests(const QString& path) {
