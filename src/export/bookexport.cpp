@@ -2,6 +2,7 @@
 
 #include "data/booktable.h"
 #include "data/sqlite.h"
+#include "export/pdfupdate.h"
 #include "platform/error.h"
 #include "platform/wipe.h"
 #include "print/topicpage.h"
@@ -41,11 +42,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-// qpdf's own smart pointers are std::shared_ptr (the library's newest API).
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include <sqlcipher/sqlite3.h>
 #include <zip.h>
 
@@ -60,6 +56,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -1433,7 +1430,7 @@ public:
             throw platform::Error(
                 QStringLiteral("%1 yazılamadı.").arg(shownPath(m_options.target)));
         m_writer.reset();
-        finishWithQpdf();
+        appendUpdate();
     }
 
 private:
@@ -1476,204 +1473,133 @@ private:
     // Qt's file gets an update appended, as PDF allows: the sheets' order
     // (the contents moved to the front), the outline and the contents'
     // links are new objects and new versions of the few objects they
-    // change. qpdf only reads what these need; rewriting the whole file
-    // through it would hold every object of the book in memory.
-    void finishWithQpdf() {
+    // change, written as text. Only the catalog, the page tree and the
+    // contents sheets are read back, so memory stays flat however long the
+    // book is.
+    void appendUpdate() {
         try {
-            const QByteArray rawName = QFile::encodeName(m_raw.fileName());
-            QByteArray update;
-            {
-                QPDF pdf;
-                pdf.processFile(rawName.constData());
-                QPDFObjectHandle root = pdf.getRoot();
-                QPDFObjectHandle tree = root.getKey("/Pages");
-                if (!tree.isIndirect() || !tree.getKey("/Kids").isArray())
-                    throw std::runtime_error("unexpected page tree");
-                std::vector<QPDFObjectHandle> pages = tree.getKey("/Kids").getArrayAsVector();
-                const size_t n = pages.size();
-                const size_t k = size_t(m_contentsSheets);
-                if (k > n)
-                    throw std::runtime_error("unexpected page count");
-                // Move the contents sheets from the end to the front.
-                std::rotate(pages.begin(), pages.begin() + std::ptrdiff_t(n - k), pages.end());
-                tree.replaceKey("/Kids", QPDFObjectHandle::newArray(pages));
-                m_changed = {root, tree};
-                addOutline(pdf, pages);
-                addContentsLinks(pdf, pages);
-                update = appendedUpdate(pdf);
+            pdf::Update file(m_raw.fileName());
+            pdf::Ref tree;
+            std::vector<pdf::Ref> pages = file.pages(&tree);
+            const size_t n = pages.size();
+            const size_t k = size_t(m_contentsSheets);
+            if (k > n || n - k != size_t(m_sheets))
+                throw std::runtime_error("unexpected page count");
+            // Move the contents sheets from the end to the front.
+            std::rotate(pages.begin(), pages.begin() + std::ptrdiff_t(n - k), pages.end());
+            QByteArray kids = "[";
+            for (size_t i = 0; i < n; ++i)
+                kids += (i % 16 == 0 ? "\n" : " ") + pages[i].text();
+            kids += "\n]";
+            // The contents sheets as they are, read before anything is written.
+            std::vector<QByteArray> contents;
+            std::vector<QByteArray> contentsLinks;
+            for (size_t c = 0; c < k; ++c) {
+                contents.push_back(file.object(pages[c]));
+                contentsLinks.push_back(pdf::arrayItems(file, contents.back(), "/Annots"));
             }
-            QFile raw(m_raw.fileName());
-            if (!raw.open(QIODevice::ReadWrite | QIODevice::Append) ||
-                raw.write(update) != update.size() || !raw.flush())
-                throw std::runtime_error(raw.errorString().toStdString());
-            raw.close();
+            QByteArray catalog = file.object(file.root());
+            const QByteArray node = file.object(tree);
+            file.write(tree, pdf::withKey(node, "/Kids", kids));
+            const std::optional<pdf::Ref> outline = writeOutline(file, pages);
+            if (outline) {
+                catalog = pdf::withKey(catalog, "/Outlines", outline->text());
+                catalog = pdf::withKey(catalog, "/PageMode", "/UseOutlines");
+            }
+            file.write(file.root(), catalog);
+            writeContentsLinks(file, pages, contents, contentsLinks);
+            file.finish();
         } catch (const std::exception& error) {
             throw platform::Error(
                 QStringLiteral("%1 yazılamadı: %2")
                     .arg(shownPath(m_options.target), QString::fromLocal8Bit(error.what())));
         }
-        m_changed.clear();
         renameIntoPlace(m_raw, m_options);
     }
 
-    // The objects in m_changed, a cross-reference section for them and a
-    // trailer that points back at the file's own.
-    QByteArray appendedUpdate(QPDF& pdf) {
-        QFile raw(m_raw.fileName());
-        if (!raw.open(QIODevice::ReadOnly))
-            throw std::runtime_error(raw.errorString().toStdString());
-        const qint64 size = raw.size();
-        raw.seek(qMax<qint64>(0, size - 1024));
-        const QByteArray tail = raw.readAll();
-        raw.close();
-        const QRegularExpressionMatch previous =
-            QRegularExpression(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"))
-                .match(QString::fromLatin1(tail));
-        if (!previous.hasMatch())
-            throw std::runtime_error("no startxref");
-        QByteArray out;
-        if (!tail.endsWith('\n'))
-            out += '\n';
-        std::map<int, qint64> offsets;
-        for (QPDFObjectHandle& object : m_changed) {
-            if (offsets.count(object.getObjectID()))
-                continue;
-            offsets[object.getObjectID()] = size + out.size();
-            out += QByteArray::number(object.getObjectID()) + ' ' +
-                   QByteArray::number(object.getGeneration()) + " obj\n" +
-                   QByteArray::fromStdString(object.unparseResolved()) + "\nendobj\n";
-        }
-        const qint64 xref = size + out.size();
-        out += "xref\n";
-        for (auto it = offsets.begin(); it != offsets.end();) {
-            auto end = it;
-            int count = 0;
-            while (end != offsets.end() && end->first == it->first + count) {
-                ++end;
-                ++count;
-            }
-            out += QByteArray::number(it->first) + ' ' + QByteArray::number(count) + '\n';
-            for (; it != end; ++it)
-                out += QByteArray::number(it->second).rightJustified(10, '0') + " 00000 n \n";
-        }
-        QPDFObjectHandle trailer = pdf.getTrailer();
-        const int objects = qMax(int(trailer.getKey("/Size").getIntValue()),
-                                 offsets.empty() ? 0 : offsets.rbegin()->first + 1);
-        out += "trailer\n<< /Size " + QByteArray::number(objects) + " /Root " +
-               QByteArray::fromStdString(pdf.getRoot().unparse());
-        for (const char* key : {"/Info", "/ID"})
-            if (trailer.hasKey(key))
-                out += QByteArray(" ") + key + ' ' +
-                       QByteArray::fromStdString(trailer.getKey(key).unparse());
-        out += " /Prev " + previous.captured(1).toLatin1() + " >>\nstartxref\n" +
-               QByteArray::number(xref) + "\n%%EOF\n";
-        return out;
-    }
-
-    // A new object of the update.
-    QPDFObjectHandle made(QPDF& pdf, const QPDFObjectHandle& direct) {
-        QPDFObjectHandle object = pdf.makeIndirectObject(direct);
-        m_changed.push_back(object);
-        return object;
-    }
-
-    void addOutline(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
+    // The outline: the topics with their pages under them, each opening its
+    // first sheet whole. Numbers are handed out in the order the items are
+    // written, so an item knows its neighbours' numbers before they exist.
+    std::optional<pdf::Ref> writeOutline(pdf::Update& file, const std::vector<pdf::Ref>& pages) {
         const std::vector<Topic>& topics = *m_topics;
+        std::vector<size_t> shown;
+        for (size_t t = 0; t < topics.size(); ++t)
+            if (!topics[t].pages.empty())
+                shown.push_back(t);
+        if (shown.empty())
+            return std::nullopt;
         auto dest = [&](int sheet) {
-            QPDFObjectHandle array = QPDFObjectHandle::newArray();
-            array.appendItem(pages[size_t(sheet + m_contentsSheets)]);
-            array.appendItem(QPDFObjectHandle::newName("/Fit"));
-            return array;
+            return "[" + pages[size_t(sheet + m_contentsSheets)].text() + " /Fit]";
         };
-        auto title = [](const QString& text) {
-            return QPDFObjectHandle::newUnicodeString(text.toStdString());
-        };
-        QPDFObjectHandle outlines = made(pdf, QPDFObjectHandle::newDictionary());
-        outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-        QPDFObjectHandle previousTopic;
-        int topicCount = 0;
-        for (size_t t = 0; t < topics.size(); ++t) {
-            if (topics[t].pages.empty())
-                continue;
-            QPDFObjectHandle item = made(pdf, QPDFObjectHandle::newDictionary());
-            item.replaceKey("/Title", title(topics[t].name));
-            item.replaceKey("/Parent", outlines);
-            item.replaceKey("/Dest", dest(m_pageSheet[t][0]));
-            QPDFObjectHandle previous;
-            for (size_t p = 0; p < topics[t].pages.size(); ++p) {
-                QPDFObjectHandle child = made(pdf, QPDFObjectHandle::newDictionary());
-                child.replaceKey("/Title", title(topics[t].pages[p].altkonu));
-                child.replaceKey("/Parent", item);
-                child.replaceKey("/Dest", dest(m_pageSheet[t][p]));
-                if (previous.isInitialized()) {
-                    previous.replaceKey("/Next", child);
-                    child.replaceKey("/Prev", previous);
-                } else {
-                    item.replaceKey("/First", child);
-                }
-                previous = child;
-            }
-            item.replaceKey("/Last", previous);
-            item.replaceKey("/Count",
-                            QPDFObjectHandle::newInteger(-qint64(topics[t].pages.size())));
-            if (previousTopic.isInitialized()) {
-                previousTopic.replaceKey("/Next", item);
-                item.replaceKey("/Prev", previousTopic);
-            } else {
-                outlines.replaceKey("/First", item);
-            }
-            previousTopic = item;
-            ++topicCount;
+        auto ref = [](int number) { return pdf::Ref{number, 0}.text(); };
+        const pdf::Ref root = file.reserve();
+        // Each topic's item is followed by its pages' items.
+        std::vector<int> item;
+        int next = root.number + 1;
+        for (size_t t : shown) {
+            item.push_back(next);
+            next += 1 + int(topics[t].pages.size());
         }
-        if (!previousTopic.isInitialized())
-            return;
-        outlines.replaceKey("/Last", previousTopic);
-        outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(topicCount));
-        QPDFObjectHandle root = pdf.getRoot();
-        root.replaceKey("/Outlines", outlines);
-        root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+        file.write(root, "<< /Type /Outlines /First " + ref(item.front()) + " /Last " +
+                             ref(item.back()) + " /Count " + QByteArray::number(shown.size()) +
+                             " >>");
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const Topic& topic = topics[shown[i]];
+            const int pageCount = int(topic.pages.size());
+            QByteArray entry =
+                "<< /Title " + pdf::textString(topic.name) + " /Parent " + root.text() + " /Dest " +
+                dest(m_pageSheet[shown[i]][0]) + " /First " + ref(item[i] + 1) + " /Last " +
+                ref(item[i] + pageCount) + " /Count " + QByteArray::number(-pageCount);
+            if (i > 0)
+                entry += " /Prev " + ref(item[i - 1]);
+            if (i + 1 < shown.size())
+                entry += " /Next " + ref(item[i + 1]);
+            file.write(file.reserve(), entry + " >>");
+            for (int p = 0; p < pageCount; ++p) {
+                QByteArray child = "<< /Title " + pdf::textString(topic.pages[size_t(p)].altkonu) +
+                                   " /Parent " + ref(item[i]) + " /Dest " +
+                                   dest(m_pageSheet[shown[i]][size_t(p)]);
+                if (p > 0)
+                    child += " /Prev " + ref(item[i] + p);
+                if (p + 1 < pageCount)
+                    child += " /Next " + ref(item[i] + p + 2);
+                file.write(file.reserve(), child + " >>");
+            }
+        }
+        return root;
     }
 
     // Each line of the contents becomes a link to the sheet it names: an
     // annotation over the line (from its name to its number) that opens the
-    // sheet whole.
-    void addContentsLinks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
+    // sheet whole. Each contents sheet is written again with the links
+    // added to its list.
+    void writeContentsLinks(pdf::Update& file, const std::vector<pdf::Ref>& pages,
+                            const std::vector<QByteArray>& contents,
+                            std::vector<QByteArray>& links) {
         constexpr double pointsPerMm = 72.0 / mmPerInch;
-        for (const ContentsLink& link : m_contentsLinks) {
-            QPDFObjectHandle page = pages[size_t(link.contentsSheet)];
-            QPDFObjectHandle box = page.getKey("/MediaBox");
-            const double top = box.isArray() && box.getArrayNItems() == 4
-                                   ? box.getArrayItem(3).getNumericValue()
-                                   : 297 * pointsPerMm;
-            QPDFObjectHandle rect = QPDFObjectHandle::newArray();
-            rect.appendItem(QPDFObjectHandle::newReal(link.left * pointsPerMm, 2));
-            rect.appendItem(QPDFObjectHandle::newReal(top - (link.top + 6) * pointsPerMm, 2));
-            rect.appendItem(QPDFObjectHandle::newReal(190 * pointsPerMm, 2));
-            rect.appendItem(QPDFObjectHandle::newReal(top - link.top * pointsPerMm, 2));
-            QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-            dest.appendItem(pages[size_t(link.sheet + m_contentsSheets)]);
-            dest.appendItem(QPDFObjectHandle::newName("/Fit"));
-            QPDFObjectHandle border = QPDFObjectHandle::newArray();
-            for (int i = 0; i < 3; ++i)
-                border.appendItem(QPDFObjectHandle::newInteger(0));
-            QPDFObjectHandle annotation = made(pdf, QPDFObjectHandle::newDictionary());
-            annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
-            annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
-            annotation.replaceKey("/Rect", rect);
-            annotation.replaceKey("/Border", border);
-            annotation.replaceKey("/Dest", dest);
-            // The page's own list (an object of its own in Qt's file) is
-            // copied into the page, which goes into the update.
-            QPDFObjectHandle annotations = page.getKey("/Annots");
-            if (!annotations.isArray() || annotations.isIndirect()) {
-                page.replaceKey("/Annots",
-                                QPDFObjectHandle::newArray(annotations.isArray()
-                                                               ? annotations.getArrayAsVector()
-                                                               : std::vector<QPDFObjectHandle>()));
-                m_changed.push_back(page);
-            }
-            page.getKey("/Annots").appendItem(annotation);
+        std::vector<double> tops;
+        for (const QByteArray& sheet : contents) {
+            static const QRegularExpression box(
+                QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"
+                               "\\s+([-\\d.]+)\\s*\\]"));
+            const QRegularExpressionMatch m = box.match(QString::fromLatin1(sheet));
+            tops.push_back(m.hasMatch() ? m.captured(4).toDouble() : 297 * pointsPerMm);
         }
+        for (const ContentsLink& link : m_contentsLinks) {
+            const double top = tops[size_t(link.contentsSheet)];
+            const pdf::Ref annotation = file.reserve();
+            file.write(annotation,
+                       "<< /Type /Annot /Subtype /Link /Rect [" +
+                           pdf::number(link.left * pointsPerMm) + ' ' +
+                           pdf::number(top - (link.top + 6) * pointsPerMm) + ' ' +
+                           pdf::number(190 * pointsPerMm) + ' ' +
+                           pdf::number(top - link.top * pointsPerMm) + "] /Border [0 0 0] /Dest [" +
+                           pages[size_t(link.sheet + m_contentsSheets)].text() + " /Fit] >>");
+            QByteArray& list = links[size_t(link.contentsSheet)];
+            list += (list.isEmpty() ? "" : " ") + annotation.text();
+        }
+        for (size_t c = 0; c < contents.size(); ++c)
+            file.write(pages[c], pdf::withKey(contents[c], "/Annots", "[" + links[c] + "]"));
     }
 
     // A line of the contents: its contents sheet, where it starts (in
@@ -1687,8 +1613,6 @@ private:
 
     Options m_options;
     std::vector<ContentsLink> m_contentsLinks;
-    // What the appended update writes.
-    std::vector<QPDFObjectHandle> m_changed;
     QTemporaryFile m_raw;
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;

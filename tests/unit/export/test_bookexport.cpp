@@ -26,10 +26,13 @@
 // qpdf's own smart pointers are std::shared_ptr (the library's newest API).
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFJob.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -613,6 +616,79 @@ private Q_SLOTS:
         }
         QCOMPARE(found, (QStringList{"Giriş 2", "Türkçe 2", "Resim 3", "Son 4", "Ekler 5",
                                      "Nesne 5", "Boş 6"}));
+    }
+
+    // Names with PDF's own special characters, and contents over more than
+    // one sheet: qpdf's check finds nothing wrong, the outline gives the
+    // names back exactly, and the links on the second contents sheet open
+    // the sheets their lines name.
+    void pdfNamesAndLongContents() {
+        const QStringList topics{QStringLiteral("Şiir (eski) \\ yeni"),
+                                 QStringLiteral("Ç:\\yol\\(1) ığüşöçİĞÜŞÖÇ")};
+        QList<testsupport::Page> pages;
+        QStringList expected;
+        for (int t = 0; t < 2; ++t) {
+            expected << topics[t];
+            for (int p = 1; p <= 30; ++p) {
+                const QString name = QStringLiteral("(%1) \\ ) sayfa %2").arg(t + 1).arg(p);
+                pages.append({topics[t], name,
+                              exportbook::page("Metin " + QByteArray::number(100 * (t + 1) + p))});
+                expected << QStringLiteral("  ") + name;
+            }
+        }
+        const QString book = m_dir.filePath(QStringLiteral("adlar.mdb"));
+        testsupport::makeBook(book, exportbook::password, pages);
+        Options options;
+        options.format = Format::Pdf;
+        options.target = target(QStringLiteral("adlar.pdf"));
+        bookexport::exportBook({book, exportbook::password, {}}, options);
+
+        const QByteArray file = QFile::encodeName(options.target);
+        std::ostringstream out;
+        std::ostringstream errors;
+        QPDFJob job;
+        // A logger of its own: the shared one would keep pointing at these streams.
+        const std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+        logger->setOutputStreams(&out, &errors);
+        job.setLogger(logger);
+        const char* argv[] = {"qpdf", "--check", file.constData(), nullptr};
+        job.initializeFromArgv(argv);
+        job.run();
+        QVERIFY2(job.getExitCode() == 0 && !job.hasWarnings(), (out.str() + errors.str()).c_str());
+
+        QPDF pdf;
+        pdf.processFile(file.constData());
+        const auto sheets = QPDFPageDocumentHelper(pdf).getAllPages();
+        // Two contents sheets (62 lines, 40 a sheet), then one sheet a page.
+        QCOMPARE(int(sheets.size()), 2 + 60);
+        QStringList titles;
+        for (auto& item : QPDFOutlineDocumentHelper(pdf).getTopLevelOutlines()) {
+            titles << QString::fromStdString(item.getTitle());
+            for (auto& kid : item.getKids())
+                titles << QStringLiteral("  ") + QString::fromStdString(kid.getTitle());
+        }
+        QCOMPARE(titles, expected);
+        // The second contents sheet holds lines 41 to 62: the pages from the
+        // second topic's 9th on (its topic line is line 32), each on sheet
+        // 2 + its place in the book.
+        QPDFObjectHandle second = sheets[1].getObjectHandle();
+        QPDFObjectHandle annots = second.getKey("/Annots");
+        QVERIFY(annots.isArray());
+        QCOMPARE(annots.getArrayNItems(), 22);
+        QStringList targets;
+        for (int i = 0; i < annots.getArrayNItems(); ++i) {
+            const QPDFObjectHandle to = annots.getArrayItem(i).getKey("/Dest").getArrayItem(0);
+            for (size_t s = 0; s < sheets.size(); ++s)
+                if (sheets[s].getObjectHandle().getObjGen() == to.getObjGen())
+                    targets << QString::number(s + 1);
+        }
+        QStringList lines;
+        for (int p = 9; p <= 30; ++p)
+            lines << QString::number(2 + 30 + p);
+        QCOMPARE(targets, lines);
+        const Run text = run(QStringLiteral("pdftotext"), {options.target, QStringLiteral("-")});
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY(text.out.contains(QStringLiteral("Metin 230")));
     }
 
     // A paragraph longer than a sheet, in the export and in the printout of
