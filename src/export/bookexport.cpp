@@ -1782,9 +1782,11 @@ public:
             const auto [bytes, mime] = pictureFile(document, image);
             const QString name = pictureFileName(++m_pictureCount, mime);
             addPart(QStringLiteral("OEBPS/") + name, bytes);
-            m_manifest += QStringLiteral("<item id=\"r%1\" href=\"%2\" media-type=\"%3\"/>\n")
+            m_parts.write(*m_manifest,
+                          QStringLiteral("<item id=\"r%1\" href=\"%2\" media-type=\"%3\"/>\n")
                               .arg(m_pictureCount)
-                              .arg(name, mime);
+                              .arg(name, mime)
+                              .toUtf8());
             pictures.insert(image.name(), name);
             return name;
         });
@@ -1801,50 +1803,68 @@ public:
         xhtml += body + QStringLiteral("</body>\n</html>\n");
         addPart(QStringLiteral("OEBPS/") + file, xhtml.toUtf8());
         const QString id = QStringLiteral("s%1-%2").arg(topicIndex + 1).arg(pageIndex + 1);
-        m_manifest +=
+        m_parts.write(
+            *m_manifest,
             QStringLiteral("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>\n")
-                .arg(id, file);
-        m_spine += QStringLiteral("<itemref idref=\"%1\"/>\n").arg(id);
+                .arg(id, file)
+                .toUtf8());
+        m_parts.write(*m_spine, QStringLiteral("<itemref idref=\"%1\"/>\n").arg(id).toUtf8());
     }
 
+    // The navigation and the package document grow with the book, so they
+    // are written to files of their own too, a line at a time.
     void finish() override {
         const std::vector<Topic>& topics = *m_topics;
-        QString nav = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
-                                     "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
-                                     "xmlns:epub=\"http://www.idpf.org/2007/ops\" "
-                                     "xml:lang=\"tr\" lang=\"tr\">\n<head>\n<meta "
-                                     "charset=\"utf-8\"/>\n<title>İçindekiler</title>\n"
-                                     "</head>\n<body>\n<nav epub:type=\"toc\" "
-                                     "id=\"icindekiler\">\n<h1>İçindekiler</h1>\n<ol>\n");
+        std::unique_ptr<QFile> nav = m_parts.create(QStringLiteral("nav"));
+        m_parts.write(*nav, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+                            "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                            "xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+                            "xml:lang=\"tr\" lang=\"tr\">\n<head>\n<meta "
+                            "charset=\"utf-8\"/>\n<title>İçindekiler</title>\n"
+                            "</head>\n<body>\n<nav epub:type=\"toc\" "
+                            "id=\"icindekiler\">\n<h1>İçindekiler</h1>\n<ol>\n");
         for (size_t t = 0; t < topics.size(); ++t) {
             if (topics[t].pages.empty())
                 continue;
-            nav += QStringLiteral("<li><a href=\"%1#konu\">%2</a>\n<ol>\n")
-                       .arg(pageFile(int(t), 0), topics[t].name.toHtmlEscaped());
+            m_parts.write(*nav, QStringLiteral("<li><a href=\"%1#konu\">%2</a>\n<ol>\n")
+                                    .arg(pageFile(int(t), 0), topics[t].name.toHtmlEscaped())
+                                    .toUtf8());
             for (size_t p = 0; p < topics[t].pages.size(); ++p)
-                nav +=
-                    QStringLiteral("<li><a href=\"%1#sayfa\">%2</a></li>\n")
-                        .arg(pageFile(int(t), int(p)), topics[t].pages[p].altkonu.toHtmlEscaped());
-            nav += QStringLiteral("</ol></li>\n");
+                m_parts.write(*nav, QStringLiteral("<li><a href=\"%1#sayfa\">%2</a></li>\n")
+                                        .arg(pageFile(int(t), int(p)),
+                                             topics[t].pages[p].altkonu.toHtmlEscaped())
+                                        .toUtf8());
+            m_parts.write(*nav, "</ol></li>\n");
         }
-        nav += QStringLiteral("</ol>\n</nav>\n</body>\n</html>\n");
-        add(QStringLiteral("OEBPS/nav.xhtml"), nav.toUtf8());
+        m_parts.write(*nav, "</ol>\n</nav>\n</body>\n</html>\n");
+        m_parts.close(*nav);
+        addFile(QStringLiteral("OEBPS/nav.xhtml"), QStringLiteral("nav"));
+
+        m_parts.close(*m_manifest);
+        m_parts.close(*m_spine);
         const QString modified =
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
-        const QString opf =
-            QStringLiteral(
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
-                "unique-identifier=\"kimlik\" xml:lang=\"tr\">\n"
-                "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-                "<dc:identifier id=\"kimlik\">urn:uuid:%1</dc:identifier>\n"
-                "<dc:title>%2</dc:title>\n<dc:language>tr</dc:language>\n"
-                "<meta property=\"dcterms:modified\">%3</meta>\n</metadata>\n<manifest>\n"
-                "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
-                "properties=\"nav\"/>\n%4</manifest>\n<spine>\n%5</spine>\n</package>\n")
-                .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), m_title.toHtmlEscaped(),
-                     modified, m_manifest, m_spine);
-        add(QStringLiteral("OEBPS/content.opf"), opf.toUtf8());
+        std::unique_ptr<QFile> opf = m_parts.create(QStringLiteral("opf"));
+        m_parts.write(
+            *opf, QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+                      "unique-identifier=\"kimlik\" xml:lang=\"tr\">\n"
+                      "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                      "<dc:identifier id=\"kimlik\">urn:uuid:%1</dc:identifier>\n"
+                      "<dc:title>%2</dc:title>\n<dc:language>tr</dc:language>\n"
+                      "<meta property=\"dcterms:modified\">%3</meta>\n</metadata>\n<manifest>\n"
+                      "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+                      "properties=\"nav\"/>\n")
+                      .arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                           m_title.toHtmlEscaped(), modified)
+                      .toUtf8());
+        m_parts.append(*opf, QStringLiteral("manifest"));
+        m_parts.write(*opf, "</manifest>\n<spine>\n");
+        m_parts.append(*opf, QStringLiteral("spine"));
+        m_parts.write(*opf, "</spine>\n</package>\n");
+        m_parts.close(*opf);
+        addFile(QStringLiteral("OEBPS/content.opf"), QStringLiteral("opf"));
         zip_t* zip = m_zip;
         m_zip = nullptr;
         if (zip_close(zip) != 0) {
@@ -1863,12 +1883,17 @@ private:
 
     // A page or picture goes to a file of its own in the temporary folder,
     // and libzip reads it from there when the archive is closed: handed to
-    // libzip as bytes, every page would stay in memory until then.
+    // libzip as bytes, every page would stay in memory until then. What
+    // libzip still keeps is its record of each entry, some 400 bytes.
     void addPart(const QString& name, const QByteArray& bytes) {
         const QString part = QString::number(++m_partCount);
         std::unique_ptr<QFile> file = m_parts.create(part);
         m_parts.write(*file, bytes);
         m_parts.close(*file);
+        addFile(name, part);
+    }
+    // A part already written, into the archive under `name`.
+    void addFile(const QString& name, const QString& part) {
         zip_source_t* source =
             zip_source_file(m_zip, QFile::encodeName(m_parts.path(part)).constData(), 0, -1);
         if (!source)
@@ -1916,8 +1941,9 @@ private:
     int m_partCount = 0;
     const std::vector<Topic>* m_topics = nullptr;
     QString m_title;
-    QString m_manifest;
-    QString m_spine;
+    // The package's lists of files, written as the pages go.
+    std::unique_ptr<QFile> m_manifest = m_parts.create(QStringLiteral("manifest"));
+    std::unique_ptr<QFile> m_spine = m_parts.create(QStringLiteral("spine"));
     int m_pictureCount = 0;
 };
 
