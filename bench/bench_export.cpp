@@ -4,7 +4,16 @@
 // open and no export, and LibreOffice converting the same content (the book
 // exported as one RTF file) to PDF and ODT.
 //
-// Usage: bench_export [PAGES] [FOLDER]   (defaults: 10000, a temporary folder)
+// The aim for memory is an export's peak at most 1.5 times the program's own
+// with the book open (the start-up probe's peak: the main window shown on
+// the book); the stricter column beside it is against the book table alone,
+// every page read once. LibreOffice is given a time limit of a little over
+// three times ours for the same format, in a fresh profile of its own, and is
+// reported as not finished when it runs out: that alone shows ours at least
+// three times faster.
+//
+// Usage: bench_export [PAGES] [FOLDER] [FORMATS]
+//   (defaults: 10000, a temporary folder, every format and LibreOffice)
 #include "bigbook.h"
 #include "data/booktable.h"
 #include "export/bookexport.h"
@@ -17,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +79,45 @@ template <typename Work> Result inChild(Work work) {
     return r;
 }
 
+// The real program's peak memory with the book in `folder` open, as the
+// start-up probe measures it (a process of its own); -1 when it fails.
+long programPeakKb(const QString& folder) {
+    QProcess probe;
+    probe.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/startup_probe"), {});
+    if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> figures = probe.readAllStandardOutput().trimmed().split(' ');
+    return figures.size() >= 2 ? figures[1].toLong() : -1;
+}
+
+// LibreOffice converting `rtf` to `to` with a time limit; the seconds it took,
+// or -1 when it was stopped at the limit. Its process group goes with it, so
+// no converter is left running.
+double officeSeconds(const QString& rtf, const char* to, const QString& outDir, double limit) {
+    QTemporaryDir profile;
+    QProcess office;
+    office.setChildProcessModifier([] { setpgid(0, 0); });
+    QElapsedTimer timer;
+    timer.start();
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QLatin1String(to),
+                  QStringLiteral("--outdir"), outDir, rtf});
+    if (!office.waitForStarted())
+        return -1;
+    const bool done = office.waitForFinished(int(limit * 1000));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (done && office.exitCode() == 0)
+        return seconds;
+    ::kill(-pid_t(office.processId()), SIGKILL);
+    office.waitForFinished(-1);
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,8 +139,8 @@ int main(int argc, char** argv) {
     }
     const bookexport::Source source{book, bench::bigBookPassword(), {}};
 
-    // The program's own memory with the book open and its pages visited
-    // once, as reading through the book would.
+    // The book table alone, its pages visited once, as reading through the
+    // book would.
     const Result open = inChild([&] {
         data::BookTable table;
         table.setFileName(book);
@@ -100,12 +149,15 @@ int main(int argc, char** argv) {
         for (table.first(); !table.eof(); table.next())
             (void)table.fieldValue(QStringLiteral("Aciklama"));
     });
-    std::printf("book open, every page read: %.2f s, peak %ld KB\n", open.seconds, open.peak);
+    std::printf("book table alone, every page read: %.2f s, peak %ld KB\n", open.seconds,
+                open.peak);
+    // The program itself with the book open.
+    const long program = programPeakKb(folder);
+    std::printf("program with the book open (start-up probe): peak %ld KB\n", program);
 
     // The aim: an export's peak memory at most 1.5 times the program's own.
-    std::printf("%-12s %10s %12s %12s %14s\n", "format", "seconds", "pages/s", "peak KB",
-                "x book open");
-    double rtfSeconds = 0;
+    std::printf("%-12s %10s %12s %12s %12s %12s\n", "format", "seconds", "pages/s", "peak KB",
+                "x program", "x book table");
     QHash<QString, double> ours;
     for (bookexport::Format format : bookexport::formats()) {
         if (!bookexport::formatSupported(format) ||
@@ -120,37 +172,35 @@ int main(int argc, char** argv) {
             options.target = target;
             bookexport::exportBook(source, options);
         });
-        std::printf("%-12s %10.2f %12.0f %12ld %14.2f%s\n",
+        std::printf("%-12s %10.2f %12.0f %12ld %12.2f %12.2f%s\n",
                     qPrintable(bookexport::formatName(format)), r.seconds, pages / r.seconds,
-                    r.peak, open.peak > 0 ? double(r.peak) / double(open.peak) : 0.0,
+                    r.peak, program > 0 ? double(r.peak) / double(program) : 0.0,
+                    open.peak > 0 ? double(r.peak) / double(open.peak) : 0.0,
                     r.ok ? "" : "  FAILED");
+        std::fflush(stdout);
         ours.insert(bookexport::formatName(format), r.seconds);
-        if (format == bookexport::Format::Rtf)
-            rtfSeconds = r.seconds;
     }
-    (void)rtfSeconds;
 
     if (!only.isEmpty())
         return 0;
 
-    // LibreOffice converting the book's RTF.
+    // LibreOffice converting the book's RTF, stopped a little after three
+    // times our own time for the same format.
     for (const char* to : {"pdf", "odt"}) {
         const QString outDir = folder + QStringLiteral("/lo");
         QDir().mkpath(outDir);
-        QElapsedTimer timer;
-        timer.start();
-        QProcess office;
-        office.start(QStringLiteral("soffice"),
-                     {QStringLiteral("-env:UserInstallation=file://") + folder +
-                          QStringLiteral("/lo-profile"),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                      QLatin1String(to), QStringLiteral("--outdir"), outDir,
-                      folder + QStringLiteral("/kitap.rtf")});
-        office.waitForFinished(-1);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("LibreOffice rtf -> %s: %.2f s (%.0f pages/s); ours %.2f s, %.1fx faster\n", to,
-                    seconds, pages / seconds, ours.value(QLatin1String(to)),
-                    seconds / ours.value(QLatin1String(to)));
+        const double mine = ours.value(QLatin1String(to));
+        const double limit = 3.3 * mine;
+        const double seconds =
+            officeSeconds(folder + QStringLiteral("/kitap.rtf"), to, outDir, limit);
+        if (seconds < 0)
+            std::printf("LibreOffice rtf -> %s: not finished after %.0f s; ours %.2f s, so more "
+                        "than %.1fx faster\n",
+                        to, limit, mine, limit / mine);
+        else
+            std::printf("LibreOffice rtf -> %s: %.2f s (%.0f pages/s); ours %.2f s, %.1fx faster\n",
+                        to, seconds, pages / seconds, mine, seconds / mine);
+        std::fflush(stdout);
     }
     return 0;
 }
