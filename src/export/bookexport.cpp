@@ -714,6 +714,7 @@ private:
 
 const QString odfOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString odfDraw = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+const QString odfFo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
 
 // ODT written a page at a time: each page goes through Qt's ODF writer on
 // its own, its automatic styles and its body text are taken out of the
@@ -745,7 +746,7 @@ public:
         try {
             const MemoryZip zip(odt);
             split(withHeadings(zip.entry(QStringLiteral("content.xml")), headed.headingStyles()),
-                  prefix);
+                  prefix, fontFamilies(headed.document()));
             for (const QString& name : zip.names()) {
                 if (!name.startsWith(QLatin1String("Pictures/")) || name.endsWith(QLatin1Char('/')))
                     continue;
@@ -816,15 +817,35 @@ public:
 private:
     enum class Part { None, Styles, Faces, Body };
 
+    // The font family of each of the writer's character styles ("c" and the
+    // format's number), where the format names one. The writer itself
+    // records the family the system resolved the font to (often just
+    // "Sans"), which would lose the page's fonts.
+    static QHash<QString, QString> fontFamilies(const QTextDocument* document) {
+        QHash<QString, QString> families;
+        const QList<QTextFormat> formats = document->allFormats();
+        for (qsizetype i = 0; i < formats.size(); ++i) {
+            if (!formats[i].isCharFormat())
+                continue;
+            const QString family = formats[i].toCharFormat().fontFamilies().toStringList().value(0);
+            if (!family.isEmpty())
+                families.insert(QStringLiteral("c%1").arg(i), family);
+        }
+        return families;
+    }
+
     // The page's automatic styles, font faces and body text, renamed, to
     // the parts; the namespaces its root declares are gathered for the
-    // whole document's root.
-    void split(const QByteArray& content, const QString& prefix) {
+    // whole document's root. Character styles get the family their format
+    // names (`families`).
+    void split(const QByteArray& content, const QString& prefix,
+               const QHash<QString, QString>& families) {
         QXmlStreamReader reader(content);
         QByteArray bytes[3];
         std::unique_ptr<QXmlStreamWriter> writers[3];
         Part part = Part::None;
         int depth = 0;
+        QString family; // of the character style being copied
         auto writerOf = [&](Part p) { return writers[int(p) - 1].get(); };
         while (!reader.atEnd()) {
             reader.readNext();
@@ -880,12 +901,23 @@ private:
                     m_faceNames.insert(name);
                 }
                 const bool definition = part == Part::Styles && depth == 3;
+                if (definition)
+                    family = families.value(
+                        attributes.value(odfStyle, QStringLiteral("name")).toString());
+                const bool textProperties = part == Part::Styles && depth == 4 &&
+                                            reader.namespaceUri() == odfStyle &&
+                                            reader.name() == QLatin1String("text-properties");
                 QXmlStreamWriter* w = writerOf(part);
                 w->writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
                 for (const QXmlStreamNamespaceDeclaration& ns : reader.namespaceDeclarations())
                     w->writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
                 for (const QXmlStreamAttribute& a : attributes) {
-                    const QString value = renamed(a, definition, prefix);
+                    QString value = renamed(a, definition, prefix);
+                    if (textProperties && !family.isEmpty() && a.namespaceUri() == odfFo &&
+                        a.name() == QLatin1String("font-family"))
+                        value = family.contains(QLatin1Char(' '))
+                                    ? QLatin1Char('\'') + family + QLatin1Char('\'')
+                                    : family;
                     if (a.namespaceUri().isEmpty())
                         w->writeAttribute(a.qualifiedName().toString(), value);
                     else

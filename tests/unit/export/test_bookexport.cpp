@@ -383,6 +383,42 @@ private Q_SLOTS:
             QVERIFY2(sheets[s].contains(QStringLiteral("Uzun")), qPrintable(QString::number(s)));
     }
 
+    // The page's fonts travel with the ODT: LibreOffice finds each run's own
+    // font name, not the family the system put in its place.
+    void odtFonts() {
+        const QString book = m_dir.filePath(QStringLiteral("yazitipi.mdb"));
+        testsupport::makeBook(book, exportbook::password,
+                              {{QStringLiteral("Yazı"), QStringLiteral("Tipleri"),
+                                "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New "
+                                "Roman;}{\\f1\\fmodern Courier New;}}\\pard\\f0 Tirnakli metin "
+                                "\\f1 Daktilo metni\\par}"}});
+        Options options;
+        options.format = Format::Odt;
+        options.target = target(QStringLiteral("yazitipi.odt"));
+        bookexport::exportBook({book, exportbook::password, {}}, options);
+        const QString flat = officeConverted(options.target, QStringLiteral("fodt"));
+        QVERIFY2(!flat.isEmpty(), "LibreOffice did not convert the file");
+        const QString xml = fileText(flat);
+        // The font of the span a text is in, through the span's style.
+        auto fontOf = [&](const QString& text) {
+            const QRegularExpressionMatch span =
+                QRegularExpression(QStringLiteral("<text:span text:style-name=\"([^\"]+)\">") +
+                                   QRegularExpression::escape(text))
+                    .match(xml);
+            if (!span.hasMatch())
+                return QStringLiteral("(no span)");
+            const QRegularExpressionMatch font =
+                QRegularExpression(
+                    QStringLiteral("<style:style style:name=\"%1\"[^>]*>\\s*"
+                                   "<style:text-properties[^>]*style:font-name=\"([^\"]+)\"")
+                        .arg(QRegularExpression::escape(span.captured(1))))
+                    .match(xml);
+            return font.hasMatch() ? font.captured(1) : QStringLiteral("(no font)");
+        };
+        QCOMPARE(fontOf(QStringLiteral("Tirnakli metin")), QStringLiteral("Times New Roman"));
+        QCOMPARE(fontOf(QStringLiteral("Daktilo metni")), QStringLiteral("Courier New"));
+    }
+
     // ODT and RTF as LibreOffice reads them: the text, the pictures and the
     // table; the ODT's topics and pages as headings of two levels.
     void office_data() {
