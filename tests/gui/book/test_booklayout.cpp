@@ -49,6 +49,9 @@ Layout readLayout(const QString& file) {
     if (db.open(file) != SQLITE_OK)
         return layout;
     db.key(bookPassword.toUtf8());
+    // The window may be committing the upgrade while this polls: wait for
+    // its lock rather than fail on it.
+    sqlite3_busy_timeout(db.handle(), 5000);
     data::SqliteStatement version(db, "PRAGMA user_version");
     version.step();
     layout.version = int(version.columnInt64(0));
