@@ -219,6 +219,9 @@ std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
             index->m_index.keyWith(key, {});
             settle(index->m_index);
             // Reads the first page: a key that does not fit fails here.
+            // A commit is not synced: a power cut can take the last commits,
+            // each whole, never damage the file; the log's number saved with
+            // each one then brings the lost pages back at the next catchUp.
             index->m_index.exec("PRAGMA journal_mode = WAL");
             index->m_index.exec("PRAGMA synchronous = NORMAL");
             // The building thread and the window may open a new index at
@@ -231,6 +234,7 @@ std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
         } catch (const platform::Error&) {
             // An index in use by the other connection is left alone.
             const int code = index->m_index.lastErrorCode() & 0xff;
+            index->m_kept.clear();
             index->m_index.close();
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED || attempt > 0)
                 throw;
@@ -260,7 +264,8 @@ void SearchIndex::createSchema(const QByteArray& identity) {
         m_index.exec("CREATE TABLE sayfa (docid INTEGER PRIMARY KEY AUTOINCREMENT, "
                      "kayit INTEGER NOT NULL UNIQUE, konu TEXT, altkonu TEXT)");
         nameOrder(m_index);
-        m_index.exec("CREATE VIRTUAL TABLE metin USING fts4(konu, altkonu, yazi, content=\"\")");
+        m_index.exec("CREATE VIRTUAL TABLE metin USING fts4(konu, altkonu, yazi, content=\"\", "
+                     "matchinfo=fts3)");
         setInfo("kimlik", identity);
         setInfo("bicim", indexFormat);
         setInfo("kurulan", 0);
@@ -277,18 +282,33 @@ void SearchIndex::createSchema(const QByteArray& identity) {
     }
 }
 
+SearchIndex::Kept::~Kept() {
+    m_statement.reset();
+}
+
+SearchIndex::Kept SearchIndex::kept(data::SqliteDb& db, const char* sql) {
+    for (const auto& [text, statement] : m_kept)
+        if (text == sql && &statement->db() == &db)
+            return Kept(*statement);
+    m_kept.emplace_back(sql, std::make_unique<data::SqliteStatement>(db, sql));
+    return Kept(*m_kept.back().second);
+}
+
 QVariant SearchIndex::info(const char* name) {
-    data::SqliteStatement query(m_index, "SELECT deger FROM bilgi WHERE ad = ?1");
-    query.bind(1, QString::fromLatin1(name));
-    return query.step() ? query.columnValue(0) : QVariant();
+    Kept query = kept(m_index, "SELECT deger FROM bilgi WHERE ad = ?1");
+    query->bind(1, QString::fromLatin1(name));
+    return query->step() ? query->columnValue(0) : QVariant();
 }
 
 void SearchIndex::setInfo(const char* name, const QVariant& value) {
-    data::SqliteStatement query(m_index,
-                                "INSERT OR REPLACE INTO bilgi (ad, deger) VALUES (?1, ?2)");
-    query.bind(1, QString::fromLatin1(name));
-    query.bind(2, value);
-    query.step();
+    Kept query = kept(m_index, "INSERT OR REPLACE INTO bilgi (ad, deger) VALUES (?1, ?2)");
+    query->bind(1, QString::fromLatin1(name));
+    query->bind(2, value);
+    query->step();
+}
+
+qint64 SearchIndex::caughtUpTo() {
+    return info("sira").toLongLong();
 }
 
 bool SearchIndex::complete() {
@@ -309,43 +329,54 @@ qint64 SearchIndex::bookPages() {
 
 void SearchIndex::indexPage(qint64 rowid, const QString& konu, const QString& altkonu,
                             const QByteArray& page) {
+    dropPage(rowid);
+    qint64 docid = 0;
     {
-        data::SqliteStatement drop(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
-        drop.bind(1, rowid);
-        drop.step();
-        if (m_index.changes() > 0)
-            setInfo("olu", info("olu").toLongLong() + 1);
+        Kept add = kept(m_index, "INSERT INTO sayfa (kayit, konu, altkonu) VALUES (?1, ?2, ?3)");
+        add->bind(1, rowid);
+        add->bind(2, konu);
+        add->bind(3, altkonu);
+        add->step();
+        docid = m_index.lastInsertRowId();
     }
-    data::SqliteStatement add(m_index,
-                              "INSERT INTO sayfa (kayit, konu, altkonu) VALUES (?1, ?2, ?3)");
-    add.bind(1, rowid);
-    add.bind(2, konu);
-    add.bind(3, altkonu);
-    add.step();
-    const qint64 docid = m_index.lastInsertRowId();
-    data::SqliteStatement words(
-        m_index, "INSERT INTO metin (docid, konu, altkonu, yazi) VALUES (?1, ?2, ?3, ?4)");
-    words.bind(1, docid);
-    words.bind(2, folded(konu));
-    words.bind(3, folded(altkonu));
-    words.bind(4, folded(pageText(page)));
-    words.step();
+    const QString konuWords = folded(konu);
+    const QString altkonuWords = folded(altkonu);
+    {
+        Kept words =
+            kept(m_index, "INSERT INTO metin (docid, konu, altkonu, yazi) VALUES (?1, ?2, ?3, ?4)");
+        words->bind(1, docid);
+        words->bind(2, konuWords);
+        words->bind(3, altkonuWords);
+        words->bind(4, folded(pageText(page)));
+        words->step();
+    }
+}
+
+// The page's row goes; its words stay behind, unreachable.
+void SearchIndex::dropPage(qint64 rowid) {
+    Kept drop = kept(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
+    drop->bind(1, rowid);
+    drop->step();
+    if (m_index.changes() > 0)
+        setInfo("olu", info("olu").toLongLong() + 1);
 }
 
 void SearchIndex::indexRow(qint64 rowid) {
-    data::SqliteStatement row(m_book,
-                              "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?1");
-    row.bind(1, rowid);
-    if (row.step()) {
-        const QVariant page = row.columnValue(2);
-        indexPage(rowid, row.columnText(0), row.columnText(1), pageBytes(page));
-        return;
+    QString konu;
+    QString altkonu;
+    QByteArray page;
+    {
+        Kept row = kept(m_book, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?1");
+        row->bind(1, rowid);
+        if (!row->step()) {
+            dropPage(rowid);
+            return;
+        }
+        konu = row->columnText(0);
+        altkonu = row->columnText(1);
+        page = pageBytes(row->columnValue(2));
     }
-    data::SqliteStatement drop(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
-    drop.bind(1, rowid);
-    drop.step();
-    if (m_index.changes() > 0)
-        setInfo("olu", info("olu").toLongLong() + 1);
+    indexPage(rowid, konu, altkonu, page);
 }
 
 int SearchIndex::buildSome(int pages, const std::atomic<bool>* stop) {
@@ -402,18 +433,33 @@ void SearchIndex::startOver() {
 
 int SearchIndex::catchUp() {
     const qint64 seen = info("sira").toLongLong();
-    const qint64 last = data::changelog::lastChange(m_book);
+    // The log is read in one transaction of the book's: after another
+    // connection's write the engine reads the book's pages again once, not
+    // for each query.
+    qint64 first = 0;
+    qint64 last = 0;
+    std::vector<data::changelog::Change> changes;
+    m_book.exec("BEGIN");
+    try {
+        last = data::changelog::lastChange(m_book);
+        if (last != seen) {
+            first = data::changelog::firstChange(m_book);
+            changes = data::changelog::changesAfter(m_book, seen);
+        }
+        m_book.exec("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_book.handle()))
+            sqlite3_exec(m_book.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     if (last == seen)
         return 0;
-    const qint64 first = data::changelog::firstChange(m_book);
     // The log went back (the book was replaced by an older copy) or forgot
     // changes the index has not seen: only a new build is sure.
     if (last < seen || (first > seen + 1)) {
         startOver();
         return 0;
     }
-    const std::vector<data::changelog::Change> changes =
-        data::changelog::changesAfter(m_book, seen);
     std::vector<qint64> rowids;
     rowids.reserve(changes.size());
     for (const auto& change : changes)

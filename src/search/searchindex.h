@@ -89,6 +89,11 @@ public:
     // (the program's own and other programs'). Starts the index afresh when
     // it fell behind what the log keeps. Returns the number of pages redone.
     int catchUp();
+    // The number of the last change of the book's log the index has taken
+    // in. It is written in the same transaction as the pages' words, so
+    // that an index commit lost to a power cut (they are not synced one by
+    // one: the index is the book's derived data) is caught up again.
+    qint64 caughtUpTo();
 
     // Every result, counted and in list order.
     Results search(const Query& query);
@@ -110,16 +115,35 @@ private:
     SearchIndex() = default;
     void createSchema(const QByteArray& identity);
     void indexRow(qint64 rowid);
+    void dropPage(qint64 rowid);
     void indexPage(qint64 rowid, const QString& konu, const QString& altkonu,
                    const QByteArray& page);
     void startOver();
     QVariant info(const char* name);
     void setInfo(const char* name, const QVariant& value);
 
+    // A statement of the paths a post takes, prepared once for the
+    // connection's life; reset when its user is done with it (one left
+    // stepping would keep its read of the file open).
+    class Kept {
+    public:
+        explicit Kept(data::SqliteStatement& statement) : m_statement(statement) {}
+        ~Kept();
+        Kept(const Kept&) = delete;
+        Kept& operator=(const Kept&) = delete;
+        data::SqliteStatement* operator->() const { return &m_statement; }
+
+    private:
+        data::SqliteStatement& m_statement;
+    };
+    Kept kept(data::SqliteDb& db, const char* sql);
+
     data::SqliteDb m_book;
     data::SqliteDb m_index;
     QString m_fileName;
     QByteArray m_identity;
+    // After the connections: finalized before they close.
+    std::vector<std::pair<const char*, std::unique_ptr<data::SqliteStatement>>> m_kept;
 };
 
 // Counting every result of a query, a slice at a time, so that the window
