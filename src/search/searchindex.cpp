@@ -25,8 +25,9 @@ namespace search {
 
 namespace {
 
-// The index file's own layout; another number is built afresh.
-constexpr int indexFormat = 1;
+// The index file's own layout; another number is built afresh. 2: the
+// names have a full-text table of their own.
+constexpr int indexFormat = 2;
 constexpr int secretBytes = 32;
 
 // The user's secret that every index key and name mixes in: made once, kept
@@ -266,6 +267,10 @@ void SearchIndex::createSchema(const QByteArray& identity) {
         nameOrder(m_index);
         m_index.exec("CREATE VIRTUAL TABLE metin USING fts4(konu, altkonu, yazi, content=\"\", "
                      "matchinfo=fts3)");
+        // The names again, on their own: which pages have a word in a name is
+        // read from their short lists, not from the lists of the whole text.
+        m_index.exec(
+            "CREATE VIRTUAL TABLE adlar USING fts4(konu, altkonu, content=\"\", matchinfo=fts3)");
         setInfo("kimlik", identity);
         setInfo("bicim", indexFormat);
         setInfo("kurulan", 0);
@@ -350,6 +355,11 @@ void SearchIndex::indexPage(qint64 rowid, const QString& konu, const QString& al
         words->bind(4, folded(pageText(page)));
         words->step();
     }
+    Kept names = kept(m_index, "INSERT INTO adlar (docid, konu, altkonu) VALUES (?1, ?2, ?3)");
+    names->bind(1, docid);
+    names->bind(2, konuWords);
+    names->bind(3, altkonuWords);
+    names->step();
 }
 
 // The page's row goes; its words stay behind, unreachable.
@@ -419,6 +429,7 @@ void SearchIndex::startOver() {
     try {
         m_index.exec("DELETE FROM sayfa");
         m_index.exec("DELETE FROM metin");
+        m_index.exec("DELETE FROM adlar");
         setInfo("kurulan", 0);
         setInfo("tamam", 0);
         setInfo("olu", 0);
@@ -485,9 +496,10 @@ int SearchIndex::catchUp() {
     return int(rowids.size());
 }
 
-std::vector<qint64> SearchIndex::matchingDocids(const QString& expression) {
+std::vector<qint64> SearchIndex::matchingDocids(const QString& expression, bool namesOnly) {
     std::vector<qint64> docids;
-    data::SqliteStatement rows(m_index, "SELECT docid FROM metin WHERE metin MATCH ?1");
+    data::SqliteStatement rows(m_index, namesOnly ? "SELECT docid FROM adlar WHERE adlar MATCH ?1"
+                                                  : "SELECT docid FROM metin WHERE metin MATCH ?1");
     rows.bind(1, expression);
     while (rows.step())
         docids.push_back(rows.columnInt64(0));
@@ -556,20 +568,19 @@ Results SearchIndex::firstResults(const Query& query, int lines) {
         results.found = 0;
         return results;
     }
-    // Pages with a term in a name: each term's words in one name column
-    // (the engine takes a column only before a single word, not a phrase),
-    // then checked against the names themselves below.
+    // Pages with a term in a name: each term's words in the names' own
+    // table (short lists even when a word is on every page's text), then
+    // checked against the names themselves below.
     std::vector<qint64> names;
-    for (const Term& term : query.terms())
-        for (const char* column : {"konu:", "altkonu:"}) {
-            QStringList words;
-            for (qsizetype w = 0; w < term.words.size(); ++w)
-                words << QLatin1String(column) + foldForSearch(term.words.at(w), true) +
-                             (term.prefix && w == term.words.size() - 1 ? QStringLiteral("*")
-                                                                        : QString());
-            const std::vector<qint64> found = matchingDocids(words.join(QLatin1Char(' ')));
-            names.insert(names.end(), found.begin(), found.end());
-        }
+    for (const Term& term : query.terms()) {
+        QStringList words;
+        for (qsizetype w = 0; w < term.words.size(); ++w)
+            words << foldForSearch(term.words.at(w), true) +
+                         (term.prefix && w == term.words.size() - 1 ? QStringLiteral("*")
+                                                                    : QString());
+        const std::vector<qint64> found = matchingDocids(words.join(QLatin1Char(' ')), true);
+        names.insert(names.end(), found.begin(), found.end());
+    }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<qint64> named;

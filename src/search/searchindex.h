@@ -104,8 +104,9 @@ public:
 
 private:
     friend class Counting;
-    // The docids of the index's rows that match the expression, ascending.
-    std::vector<qint64> matchingDocids(const QString& expression);
+    // The docids of the index's rows that match the expression, ascending;
+    // in the names' table alone when asked.
+    std::vector<qint64> matchingDocids(const QString& expression, bool namesOnly = false);
     // Goes through the pages of the docids (sorted) in list order and hands
     // each to `take` until it says that it has enough.
     template <typename Take> void inListOrder(const std::vector<qint64>& docids, Take take);
