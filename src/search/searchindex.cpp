@@ -661,43 +661,10 @@ bool Counting::step(int budgetMs) {
         return true;
     QElapsedTimer clock;
     clock.start();
-    if (!m_rows) {
-        // The full-text table leads (each of its rows looks its page up).
-        m_rows = std::make_unique<data::SqliteStatement>(
-            m_index.m_index, "SELECT s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
-                             "CROSS JOIN sayfa s ON s.docid = metin.docid WHERE metin MATCH ?1");
-        m_rows->bind(1, m_expression);
-    }
-    // The index holds the plain-letter fold: a query that tells Turkish
-    // letters apart has each page found read and checked again.
-    const bool strict = !m_query.plainLetters();
-    const int terms = int(m_query.terms().size());
-    for (int row = 0;; ++row) {
-        // The clock is read every few rows where rows are quick.
-        if ((strict || row % 64 == 63) && clock.elapsed() >= budgetMs)
-            break;
-        if (!m_rows->step()) {
-            m_done = true;
-            break;
-        }
-        Result result;
-        result.rowid = m_rows->columnInt64(0);
-        result.konu = m_rows->columnText(1);
-        result.altkonu = m_rows->columnText(2);
-        if (strict) {
-            QString text;
-            if (!m_index.pageTextOf(result.rowid, text) ||
-                !matchesStrictly(m_query, result.konu, result.altkonu, text, result))
-                continue;
-        } else {
-            countHits(m_rows->columnValue(3).toByteArray(), terms, result);
-        }
-        ++m_pages;
-        m_results.hits += result.hits;
-        m_results.pages.push_back(std::move(result));
-        if (m_results.pages.size() / 3 > m_keep)
-            trim();
-    }
+    if (!m_query.plainLetters())
+        stepReading(clock, budgetMs);
+    else
+        stepCounting(clock, budgetMs);
     if (m_done) {
         m_rows.reset();
         trim();
@@ -705,6 +672,76 @@ bool Counting::step(int budgetMs) {
         m_results.found = m_pages;
     }
     return m_done;
+}
+
+void Counting::take(Result result) {
+    ++m_pages;
+    m_results.hits += result.hits;
+    m_results.pages.push_back(std::move(result));
+    if (m_results.pages.size() / 3 > m_keep)
+        trim();
+}
+
+// The hits of each page, from the index alone.
+void Counting::stepCounting(const QElapsedTimer& clock, int budgetMs) {
+    if (!m_rows) {
+        // The full-text table leads (each of its rows looks its page up).
+        m_rows = std::make_unique<data::SqliteStatement>(
+            m_index.m_index, "SELECT s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
+                             "CROSS JOIN sayfa s ON s.docid = metin.docid WHERE metin MATCH ?1");
+        m_rows->bind(1, m_expression);
+    }
+    const int terms = int(m_query.terms().size());
+    for (int row = 0;; ++row) {
+        // The clock is read every few rows: rows are quick.
+        if (row % 64 == 63 && clock.elapsed() >= budgetMs)
+            return;
+        if (!m_rows->step()) {
+            m_done = true;
+            return;
+        }
+        Result result;
+        result.rowid = m_rows->columnInt64(0);
+        result.konu = m_rows->columnText(1);
+        result.altkonu = m_rows->columnText(2);
+        countHits(m_rows->columnValue(3).toByteArray(), terms, result);
+        take(std::move(result));
+    }
+}
+
+// The index holds the plain-letter fold: a query that tells Turkish letters
+// apart has each page found read and checked again. The candidates are
+// taken first, in one short read, so that the long reading of the pages
+// holds no read of the index open (which would keep its log from being
+// emptied).
+void Counting::stepReading(const QElapsedTimer& clock, int budgetMs) {
+    if (!m_candidatesTaken) {
+        m_candidates = m_index.matchingDocids(m_expression);
+        m_candidatesTaken = true;
+    }
+    while (m_next < m_candidates.size()) {
+        if (clock.elapsed() >= budgetMs)
+            return;
+        const qint64 docid = m_candidates[m_next++];
+        Result result;
+        {
+            SearchIndex::Kept page = m_index.kept(
+                m_index.m_index, "SELECT kayit, konu, altkonu FROM sayfa WHERE docid = ?1");
+            page->bind(1, docid);
+            if (!page->step())
+                continue; // words of a page written since, or deleted
+            result.rowid = page->columnInt64(0);
+            result.konu = page->columnText(1);
+            result.altkonu = page->columnText(2);
+        }
+        QString text;
+        if (!m_index.pageTextOf(result.rowid, text) ||
+            !matchesStrictly(m_query, result.konu, result.altkonu, text, result))
+            continue;
+        take(std::move(result));
+    }
+    m_candidates = {};
+    m_done = true;
 }
 
 Results scanBook(data::SqliteDb& book, const Query& query) {

@@ -5,6 +5,7 @@
 #include "search/query.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -167,12 +168,20 @@ public:
 
 private:
     void trim();
+    void take(Result result);
+    void stepCounting(const QElapsedTimer& clock, int budgetMs);
+    void stepReading(const QElapsedTimer& clock, int budgetMs);
 
     SearchIndex& m_index;
     Query m_query;
     QString m_expression;
     size_t m_keep;
+    // Counting from the index: one statement goes on from slice to slice.
     std::unique_ptr<data::SqliteStatement> m_rows;
+    // Reading the pages: the candidates' docids, and the next to read.
+    std::vector<qint64> m_candidates;
+    bool m_candidatesTaken = false;
+    size_t m_next = 0;
     qint64 m_pages = 0;
     bool m_done = false;
     Results m_results;
