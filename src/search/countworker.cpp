@@ -1,46 +1,29 @@
 #include "search/countworker.h"
 
 #include "platform/error.h"
-#include "platform/wipe.h"
 
 namespace search {
 
-namespace {
-
-CountWorker::BetweenSteps& betweenSteps() {
-    static CountWorker::BetweenSteps hook;
-    return hook;
-}
-
-} // namespace
-
 void CountWorker::setBetweenStepsForTests(BetweenSteps hook) {
-    betweenSteps() = std::move(hook);
+    testHook<CountWorker>() = std::move(hook);
 }
 
 struct CountWorker::Work {
-    BookAccess book;
+    HeldAccess access;
     Query query;
     size_t keep = 0;
     std::atomic<qint64> pages{0};
     Results results; // written by the thread before it ends
 
-    ~Work() {
-        platform::wipe(book.password);
-        book.key.clear();
-    }
-
     void run(const std::atomic<bool>& stop) {
-        std::unique_ptr<SearchIndex> index = SearchIndex::open(book);
-        platform::wipe(book.password);
-        book.key.clear();
+        std::unique_ptr<SearchIndex> index = access.openIndex();
         if (!index)
             throw platform::Error(QStringLiteral("Kitabın arama dizini yok."));
         Counting counting(*index, query, keep);
         // Short steps: a stop is seen within one.
         while (!stop.load() && !counting.step(10)) {
             pages = counting.pagesSoFar();
-            if (const auto& hook = betweenSteps())
+            if (const auto& hook = testHook<CountWorker>())
                 hook(pages.load(), [&stop] { return stop.load(); });
         }
         if (stop.load())
@@ -77,7 +60,7 @@ void CountWorker::start(const BookAccess& book, const Query& query, size_t keep)
     stop();
     m_work = std::make_unique<Work>();
     Work* work = m_work.get();
-    work->book = book;
+    work->access.book = book;
     work->query = query;
     work->keep = keep;
     data::BackgroundWork::Watch watch;

@@ -6,7 +6,6 @@
 #include <QObject>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 namespace search {
@@ -34,9 +33,7 @@ public:
     qint64 pagesSoFar() const;
 
     // Test hook: runs on the worker after each step of the count, with the
-    // pages counted so far; `stopping` tells it that the count is being
-    // stopped. An empty function removes it.
-    using BetweenSteps = std::function<void(qint64 pages, const std::function<bool()>& stopping)>;
+    // pages counted so far. An empty function removes it.
     static void setBetweenStepsForTests(BetweenSteps hook);
 
 Q_SIGNALS:

@@ -184,6 +184,17 @@ QString SearchIndex::secretFile() {
 
 SearchIndex::~SearchIndex() = default;
 
+void HeldAccess::forget() {
+    platform::wipe(book.password);
+    book.key.clear();
+}
+
+std::unique_ptr<SearchIndex> HeldAccess::openIndex() {
+    std::unique_ptr<SearchIndex> index = SearchIndex::open(book);
+    forget();
+    return index;
+}
+
 std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
     std::unique_ptr<SearchIndex> index(new SearchIndex);
     openBook(index->m_book, book);
@@ -245,6 +256,14 @@ std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
 }
 
 void SearchIndex::createSchema(const QByteArray& identity) {
+    // An index made already is only read here: no write lock to wait for
+    // while the first build holds it.
+    {
+        data::SqliteStatement made(
+            m_index, "SELECT count(*) FROM sqlite_master WHERE name IN ('bilgi', 'sayfa_ad')");
+        if (made.step() && made.columnInt64(0) == 2)
+            return;
+    }
     m_index.exec("BEGIN IMMEDIATE");
     try {
         {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,25 @@ struct BookAccess {
     // The book's key when known already (saves deriving it again).
     data::BookKey key;
 };
+
+// A book's access held by a worker thread until its connections are open:
+// the password and key are wiped then, or when it goes.
+struct HeldAccess {
+    BookAccess book;
+    ~HeldAccess() { forget(); }
+    void forget();
+    // Opens the book's index (as SearchIndex::open does), then forgets.
+    std::unique_ptr<class SearchIndex> openIndex();
+};
+
+// A test's hook that a worker runs after each step of its work, with what
+// it did so far; `stopping` tells it that the work is being stopped.
+using BetweenSteps = std::function<void(qint64 done, const std::function<bool()>& stopping)>;
+// The hook of the workers of one kind (empty: none).
+template <typename Worker> BetweenSteps& testHook() {
+    static BetweenSteps hook;
+    return hook;
+}
 
 // One page that matched.
 struct Result {

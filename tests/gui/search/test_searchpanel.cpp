@@ -66,12 +66,27 @@ struct Scene : testsupport::BookScene {
             lines << list()->item(i)->text().replace(QStringLiteral(" / "), QStringLiteral("/"));
         return lines;
     }
+    // Opens the panel, tells Turkish letters apart and runs the query now.
+    void searchLettersApart(const QString& text) const {
+        action("KitapAra1")->trigger();
+        auto* letters = find<QCheckBox>(QStringLiteral("TurkceHarfler"));
+        if (letters->isChecked())
+            letters->click();
+        box()->setText(text);
+        controller()->searchNow();
+    }
     QString selected() const { return editor()->textCursor().selectedText(); }
     QString shown() const { return testsupport::highlighted(window()); }
     void key(QWidget* into, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
         QTest::keyClick(into, Qt::Key(key), modifiers);
     }
 };
+
+// A page long enough that reading many of them takes more than a slice.
+testsupport::Page longPage(const QString& konu, const QString& altkonu, const QString& text) {
+    const QString filler = QStringLiteral(" dolgu sözcükleri").repeated(150);
+    return {konu, altkonu, rtfPage(text + filler)};
+}
 
 } // namespace
 
@@ -222,19 +237,13 @@ private Q_SLOTS:
     // With Turkish letters told apart, each page is read to be counted.
     void countsFollowFirstScreen() {
         QList<testsupport::Page> pages;
-        // Pages long enough that reading them all takes more than a slice.
-        const QString filler = QStringLiteral(" dolgu sözcükleri").repeated(150);
         for (int i = 0; i < 1200; ++i)
-            pages << testsupport::Page{
-                QStringLiteral("Konu %1").arg(i / 100, 2, 10, QLatin1Char('0')),
-                QStringLiteral("Sayfa %1").arg(i, 4, 10, QLatin1Char('0')),
-                rtfPage(QStringLiteral("güneş ve ışık") + filler)};
+            pages << longPage(QStringLiteral("Konu %1").arg(i / 100, 2, 10, QLatin1Char('0')),
+                              QStringLiteral("Sayfa %1").arg(i, 4, 10, QLatin1Char('0')),
+                              QStringLiteral("güneş ve ışık"));
         Scene s(pages);
-        s.action("KitapAra1")->trigger();
-        s.find<QCheckBox>(QStringLiteral("TurkceHarfler"))->click();
         QSignalSpy counted(s.controller(), &search::SearchController::counted);
-        s.box()->setText(QStringLiteral("ışık"));
-        s.controller()->searchNow();
+        s.searchLettersApart(QStringLiteral("ışık"));
         QVERIFY(s.controller()->counting());
         QVERIFY2(s.count().startsWith(QStringLiteral("Sonuçlar sayılıyor")), qPrintable(s.count()));
         QCOMPARE(s.list()->count(), 50);
@@ -265,19 +274,13 @@ private Q_SLOTS:
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             });
         QList<testsupport::Page> pages;
-        const QString filler = QStringLiteral(" dolgu sözcükleri").repeated(150);
         for (int i = 0; i < 600; ++i)
-            pages << testsupport::Page{QStringLiteral("Konu %1").arg(i / 100),
-                                       QStringLiteral("Sayfa %1").arg(i, 3, 10, QLatin1Char('0')),
-                                       rtfPage(QStringLiteral("ışık") +
-                                               (i % 3 ? QString() : QStringLiteral(" güneş")) +
-                                               filler)};
+            pages << longPage(QStringLiteral("Konu %1").arg(i / 100),
+                              QStringLiteral("Sayfa %1").arg(i, 3, 10, QLatin1Char('0')),
+                              i % 3 ? QStringLiteral("ışık") : QStringLiteral("ışık güneş"));
         Scene s(pages);
-        s.action("KitapAra1")->trigger();
-        s.find<QCheckBox>(QStringLiteral("TurkceHarfler"))->click();
         QSignalSpy counted(s.controller(), &search::SearchController::counted);
-        s.box()->setText(QStringLiteral("ışık"));
-        s.controller()->searchNow();
+        s.searchLettersApart(QStringLiteral("ışık"));
         QVERIFY(s.controller()->counting());
         QTRY_VERIFY_WITH_TIMEOUT(held > 0, 10000);
         // The window goes on: keys move the chosen line.
