@@ -4,8 +4,11 @@
 // opening and warm, a post with and without the index, and a plain reading
 // of every page (what a search costs without an index).
 //
-// Usage: bench_search [pages] [folder]   (100,000 pages of 4 KB by default;
-// the book is made in the folder, or in a temporary one, when missing).
+// Usage: bench_search [pages] [folder] [--reuse] [--posts]   (100,000 pages
+// of 4 KB by default; the book is made in the folder, or in a temporary one,
+// when missing). The index is kept beside the book; --reuse takes the one
+// kept there and skips the first build and the plain reading; --posts
+// measures the posts alone.
 #include "bigbook.h"
 #include "data/booktable.h"
 #include "data/sqlite.h"
@@ -101,8 +104,14 @@ int main(int argc, char** argv) {
     const int pages = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir temp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(temp.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
+    bool reuse = false;
+    bool postsOnly = false;
+    for (int i = 3; i < argc; ++i) {
+        reuse = reuse || qstrcmp(argv[i], "--reuse") == 0;
+        postsOnly = postsOnly || qstrcmp(argv[i], "--posts") == 0;
+    }
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir(folder).filePath(QStringLiteral("cache"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(folder).filePath(QStringLiteral("config"))));
     const QString file = QDir(folder).filePath(QStringLiteral("Data.mdb"));
     if (!QFileInfo::exists(file)) {
         std::printf("making a book of %d pages of 4 KB in %s\n", pages, qPrintable(folder));
@@ -119,7 +128,10 @@ int main(int argc, char** argv) {
     table.open();
     const double programMB = statusMB("VmRSS:");
 
-    // The first build, on this thread alone.
+    // The first build, on this thread alone, from nothing (unless the kept
+    // index is reused).
+    if (!reuse)
+        QDir(search::SearchIndex::folder()).removeRecursively();
     resetPeak();
     QElapsedTimer t;
     t.start();
@@ -142,20 +154,22 @@ int main(int argc, char** argv) {
     book.open(file);
     book.key(bench::bigBookPassword().toUtf8());
     qint64 textBytes = 0;
-    t.start();
-    {
+    double textMs = 0;
+    double scanMs = 0;
+    search::Results scanned;
+    if (!reuse) {
+        t.start();
         data::SqliteStatement rows(book, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent");
         while (rows.step())
             textBytes += (rows.columnText(0) + rows.columnText(1) +
                           search::pageText(rows.columnValue(2).toByteArray()))
                              .toUtf8()
                              .size();
+        textMs = ms(t);
+        t.start();
+        scanned = search::scanBook(book, search::Query(QStringLiteral("12345"), true));
+        scanMs = ms(t);
     }
-    const double textMs = ms(t);
-    t.start();
-    const search::Results scanned =
-        search::scanBook(book, search::Query(QStringLiteral("12345"), true));
-    const double scanMs = ms(t);
 
     qint64 indexBytes = 0;
     for (const char* suffix : {"", "-wal"})
@@ -164,7 +178,7 @@ int main(int argc, char** argv) {
     // Queries: right after opening the index, then warm.
     size_t coldPages = 0;
     double coldMs = 0;
-    {
+    if (!postsOnly) {
         t.start();
         auto index = search::SearchIndex::open(access(file));
         coldMs = ms(t) + firstScreen(*index, book, QStringLiteral("12345"), &coldPages);
@@ -172,7 +186,7 @@ int main(int argc, char** argv) {
     // The same with a word on every page, on a connection of its own.
     size_t coldCommonPages = 0;
     double coldCommonMs = 0;
-    {
+    if (!postsOnly) {
         t.start();
         auto index = search::SearchIndex::open(access(file));
         coldCommonMs =
@@ -190,19 +204,28 @@ int main(int argc, char** argv) {
         {"three words", QStringLiteral("kitap arama pencere")},
         {"phrase", QStringLiteral("\"sayfa 12345\"")},
     };
-    std::printf("\n%d pages, page text %.1f MB\n", table.recordCount(), textBytes / 1048576.0);
-    std::printf("plain reading of every page: %.0f ms (decoding only: %.0f ms), %zu pages found\n",
-                scanMs, textMs, scanned.pages.size());
-    std::printf("first build: %.1f s; memory %.0f MB with the book open, %.0f MB at the "
-                "build's peak (%.2fx)\n",
-                buildMs / 1000, programMB, buildPeakMB, buildPeakMB / programMB);
-    std::printf("index on disk: %.1f MB (%.2fx the page text)\n", indexBytes / 1048576.0,
-                double(indexBytes) / double(textBytes));
-    std::printf("one-word query to the first screen right after opening: %.1f ms (%zu pages)\n",
-                coldMs, coldPages);
-    std::printf("the same, a word on every page: %.1f ms (%zu lines)\n", coldCommonMs,
-                coldCommonPages);
-    for (const Case& c : cases) {
+    std::printf("\n%d pages\n", table.recordCount());
+    if (!reuse) {
+        std::printf("page text %.1f MB\n", textBytes / 1048576.0);
+        std::printf(
+            "plain reading of every page: %.0f ms (decoding only: %.0f ms), %zu pages found\n",
+            scanMs, textMs, scanned.pages.size());
+        std::printf("first build: %.1f s; memory %.0f MB with the book open, %.0f MB at the "
+                    "build's peak (%.2fx)\n",
+                    buildMs / 1000, programMB, buildPeakMB, buildPeakMB / programMB);
+        std::printf("index on disk: %.1f MB (%.2fx the page text)\n", indexBytes / 1048576.0,
+                    double(indexBytes) / double(textBytes));
+    } else {
+        std::printf("index on disk: %.1f MB\n", indexBytes / 1048576.0);
+    }
+    if (!postsOnly) {
+        std::printf("one-word query to the first screen right after opening: %.1f ms (%zu pages)\n",
+                    coldMs, coldPages);
+        std::printf("the same, a word on every page: %.1f ms (%zu lines)\n", coldCommonMs,
+                    coldCommonPages);
+    }
+    for (const Case& c :
+         postsOnly ? std::vector<Case>() : std::vector<Case>(std::begin(cases), std::end(cases))) {
         std::vector<double> times;
         size_t found = 0;
         for (int i = 0; i < 7; ++i)
@@ -213,7 +236,7 @@ int main(int argc, char** argv) {
                     c.name, median(times), found, countMs, static_cast<long long>(all));
     }
     // With Turkish letters told apart each candidate page is read again.
-    for (const Case& c : {cases[1], cases[3]}) {
+    for (const Case& c : postsOnly ? std::vector<Case>() : std::vector<Case>{cases[1], cases[3]}) {
         std::vector<double> times;
         size_t found = 0;
         for (int i = 0; i < 7; ++i)
@@ -231,8 +254,8 @@ int main(int argc, char** argv) {
         one.step();
         return one.columnValue(0).toByteArray();
     }();
-    std::vector<double> plain, indexed;
-    for (int i = 0; i < 15; ++i) {
+    std::vector<double> plain, indexed, update;
+    for (int i = 0; i < 41; ++i) {
         for (const bool withIndex : {false, true}) {
             table.gotoBookmark(10 + i);
             table.edit();
@@ -241,12 +264,17 @@ int main(int argc, char** argv) {
                 QByteArray(page).replace("Sayfa", "Sayfa " + QByteArray::number(i)));
             t.start();
             table.post();
-            if (withIndex)
+            if (withIndex) {
+                QElapsedTimer u;
+                u.start();
                 index->catchUp();
+                update.push_back(ms(u));
+            }
             (withIndex ? indexed : plain).push_back(ms(t));
         }
     }
-    std::printf("post of a 4 KB page: %.1f ms without the index, %.1f ms with it (%.2fx)\n",
-                median(plain), median(indexed), median(indexed) / median(plain));
+    std::printf("post of a 4 KB page: %.1f ms without the index, %.1f ms with it (%.2fx); the "
+                "index's update alone %.2f ms\n",
+                median(plain), median(indexed), median(indexed) / median(plain), median(update));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -43,6 +44,18 @@ bool BackgroundWork::stop() {
     m_state->stop = true;
     m_state->end();
     m_state.reset();
+    return true;
+}
+
+bool BackgroundWork::waitFor(int ms) {
+    if (!m_state)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!m_state->done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!m_state->done)
+        return false;
+    poll();
     return true;
 }
 

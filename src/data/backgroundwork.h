@@ -42,6 +42,9 @@ public:
     // True when work was running.
     bool stop();
     bool running() const;
+    // Waits up to `ms` for the work to end; when it did, tells how it ended
+    // now rather than at the next look. True when it ended.
+    bool waitFor(int ms);
 
 private:
     struct State;

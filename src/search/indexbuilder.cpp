@@ -1,41 +1,24 @@
 #include "search/indexbuilder.h"
 
 #include "platform/error.h"
-#include "platform/wipe.h"
 
 #include <algorithm>
 #include <atomic>
 
 namespace search {
 
-namespace {
-
-IndexBuilder::BetweenBatches& betweenBatches() {
-    static IndexBuilder::BetweenBatches hook;
-    return hook;
-}
-
-} // namespace
-
-void IndexBuilder::setBetweenBatchesForTests(BetweenBatches hook) {
-    betweenBatches() = std::move(hook);
+void IndexBuilder::setBetweenBatchesForTests(BetweenSteps hook) {
+    testHook<IndexBuilder>() = std::move(hook);
 }
 
 struct IndexBuilder::Work {
-    BookAccess book;
+    HeldAccess access;
     std::atomic<qint64> built{0};
     std::atomic<qint64> total{0};
     bool noIndex = false; // written by the thread before it ends
 
-    ~Work() {
-        platform::wipe(book.password);
-        book.key.clear();
-    }
-
     void run(const std::atomic<bool>& stop) {
-        std::unique_ptr<SearchIndex> index = SearchIndex::open(book);
-        platform::wipe(book.password);
-        book.key.clear();
+        std::unique_ptr<SearchIndex> index = access.openIndex();
         if (!index) {
             noIndex = true;
             return;
@@ -47,7 +30,7 @@ struct IndexBuilder::Work {
             if (done == 0)
                 break;
             built += done;
-            if (const auto& hook = betweenBatches())
+            if (const auto& hook = testHook<IndexBuilder>())
                 hook(built.load(), [&stop] { return stop.load(); });
         }
         if (!stop)
@@ -75,7 +58,7 @@ void IndexBuilder::start(const BookAccess& book) {
         return;
     m_work = std::make_unique<Work>();
     Work* work = m_work.get();
-    work->book = book;
+    work->access.book = book;
     data::BackgroundWork::Watch watch;
     watch.percent = [work] {
         const qint64 total = work->total.load();

@@ -5,8 +5,6 @@
 
 #include <QObject>
 
-#include <functional>
-
 #include <memory>
 
 namespace search {
@@ -31,10 +29,8 @@ public:
     static constexpr int batchPages = 100;
 
     // Test hook: runs on the worker thread after each batch is committed,
-    // with the pages built so far; `stopping` tells it that the work is
-    // being stopped. An empty function removes it.
-    using BetweenBatches = std::function<void(qint64 built, const std::function<bool()>& stopping)>;
-    static void setBetweenBatchesForTests(BetweenBatches hook);
+    // with the pages built so far. An empty function removes it.
+    static void setBetweenBatchesForTests(BetweenSteps hook);
 
 Q_SIGNALS:
     // 0 to 99 while the work goes on.

@@ -7,6 +7,7 @@
 #include "platform/statuspanels.h"
 #include "platform/wipe.h"
 #include "richedit/richedit.h"
+#include "search/countworker.h"
 #include "search/fold.h"
 #include "search/indexbuilder.h"
 #include "search/pagetext.h"
@@ -170,6 +171,21 @@ SearchController::SearchController(data::BookTable* table, OpenPage openPage,
     m_countTimer->setInterval(0);
     connect(m_countTimer, &QTimer::timeout, this, guarded(this, &SearchController::countSome));
 
+    // Counting with Turkish letters told apart reads every candidate page:
+    // on a thread of its own, the panel showing how far it got.
+    m_countWorker = new CountWorker(this);
+    m_countWorker->setObjectName(QStringLiteral("CountWorker"));
+    connect(m_countWorker, &CountWorker::progress, this, guarded([this](qint64) { showCount(); }));
+    connect(m_countWorker, &CountWorker::finished, this,
+            guarded([this](const Results& results, const QString& error) {
+                if (!error.isEmpty()) {
+                    // The first screen stays; the next search tries again.
+                    showCount();
+                    return;
+                }
+                countsDone(results);
+            }));
+
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
     m_retry->setInterval(2000);
@@ -245,9 +261,19 @@ BookAccess SearchController::bookAccess() const {
 
 // The counting reads the index: it goes first.
 void SearchController::forgetIndex() {
+    stopCounting();
+    m_index.reset();
+}
+
+// The counts under way, on this thread or the worker, end; none follow.
+void SearchController::stopCounting() {
     m_countTimer->stop();
     m_counting.reset();
-    m_index.reset();
+    m_countWorker->stop();
+}
+
+bool SearchController::counting() const {
+    return m_counting != nullptr || m_countWorker->running();
 }
 
 void SearchController::dropIndex() {
@@ -351,9 +377,8 @@ void SearchController::tableWritten() {
     if (!openIndex())
         return;
     // Counts under way are made again over the changed index.
-    const bool recount = m_counting != nullptr;
-    m_countTimer->stop();
-    m_counting.reset();
+    const bool recount = counting();
+    stopCounting();
     try {
         m_index->catchUp();
         if (recount)
@@ -383,8 +408,7 @@ void SearchController::searchNow() {
 // list) follow, a slice at a time, so that typing goes on meanwhile.
 void SearchController::runSearch() {
     m_pause->stop();
-    m_countTimer->stop();
-    m_counting.reset();
+    stopCounting();
     m_lastQuery = Query(m_query->text(), m_plainLetters->isChecked());
     m_results = {};
     bool indexed = false;
@@ -430,6 +454,15 @@ void SearchController::runSearch() {
 void SearchController::startCounting() {
     if (!m_index || m_lastQuery.isEmpty())
         return;
+    if (!m_lastQuery.plainLetters()) {
+        BookAccess access = bookAccess();
+        m_countWorker->start(access, m_lastQuery, size_t(listedResults));
+        platform::wipe(access.password);
+        // A small book is counted at once, without a "counting" line between.
+        if (!m_countWorker->finishWithin(countSlice))
+            showCount();
+        return;
+    }
     m_counting = std::make_unique<Counting>(*m_index, m_lastQuery, size_t(listedResults));
     // A small book is counted at once, without a "counting" line between.
     countSome();
@@ -456,8 +489,13 @@ void SearchController::countSome() {
         return;
     }
     m_countTimer->stop();
-    m_results = m_counting->results();
+    const Results results = m_counting->results();
     m_counting.reset();
+    countsDone(results);
+}
+
+void SearchController::countsDone(const Results& results) {
+    m_results = results;
     // The first screen is the head of the counted list: what it lacks is
     // added below it, the lines shown (and the one chosen) stay.
     QSet<qint64> shown;
@@ -483,11 +521,11 @@ void SearchController::showCount() {
         return;
     }
     QString text;
-    if (m_counting) {
+    if (counting()) {
         text = m_results.pages.empty()
                    ? QStringLiteral("Aranıyor …")
                    : QStringLiteral("Sonuçlar sayılıyor … (şimdiye dek %1 sayfa)")
-                         .arg(m_counting->pagesSoFar());
+                         .arg(m_counting ? m_counting->pagesSoFar() : m_countWorker->pagesSoFar());
     } else if (m_results.found < 0) {
         text = QStringLiteral("İlk %1 sayfa gösteriliyor.").arg(m_results.pages.size());
     } else {

@@ -28,6 +28,7 @@ class RichEdit;
 
 namespace search {
 
+class CountWorker;
 class IndexBuilder;
 
 // Searching the whole book: the command "Kitapta Ara" opens a panel docked
@@ -78,7 +79,7 @@ public:
     // Runs the search now instead of after the pause.
     void searchNow();
     // The counts of the last search are still being made.
-    bool counting() const { return m_counting != nullptr; }
+    bool counting() const;
 
 Q_SIGNALS:
     // A search was run and its results are shown.
@@ -105,6 +106,8 @@ private:
     void fillList();
     void startCounting();
     void countSome();
+    void countsDone(const Results& results);
+    void stopCounting();
     void showCount();
     void forgetIndex();
     void rebuildIndex();
@@ -136,6 +139,8 @@ private:
     // The counts made after the first screen, a slice at a time.
     std::unique_ptr<Counting> m_counting;
     QTimer* m_countTimer = nullptr;
+    // The counts of a query with Turkish letters told apart, on a worker.
+    CountWorker* m_countWorker = nullptr;
     // The panel's size as last seen docked, for the view settings.
     int m_panelSize = 0;
 };

@@ -25,8 +25,9 @@ namespace search {
 
 namespace {
 
-// The index file's own layout; another number is built afresh.
-constexpr int indexFormat = 1;
+// The index file's own layout; another number is built afresh. 2: the
+// names have a full-text table of their own.
+constexpr int indexFormat = 2;
 constexpr int secretBytes = 32;
 
 // The user's secret that every index key and name mixes in: made once, kept
@@ -183,6 +184,17 @@ QString SearchIndex::secretFile() {
 
 SearchIndex::~SearchIndex() = default;
 
+void HeldAccess::forget() {
+    platform::wipe(book.password);
+    book.key.clear();
+}
+
+std::unique_ptr<SearchIndex> HeldAccess::openIndex() {
+    std::unique_ptr<SearchIndex> index = SearchIndex::open(book);
+    forget();
+    return index;
+}
+
 std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
     std::unique_ptr<SearchIndex> index(new SearchIndex);
     openBook(index->m_book, book);
@@ -219,6 +231,9 @@ std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
             index->m_index.keyWith(key, {});
             settle(index->m_index);
             // Reads the first page: a key that does not fit fails here.
+            // A commit is not synced: a power cut can take the last commits,
+            // each whole, never damage the file; the log's number saved with
+            // each one then brings the lost pages back at the next catchUp.
             index->m_index.exec("PRAGMA journal_mode = WAL");
             index->m_index.exec("PRAGMA synchronous = NORMAL");
             // The building thread and the window may open a new index at
@@ -231,6 +246,7 @@ std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
         } catch (const platform::Error&) {
             // An index in use by the other connection is left alone.
             const int code = index->m_index.lastErrorCode() & 0xff;
+            index->m_kept.clear();
             index->m_index.close();
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED || attempt > 0)
                 throw;
@@ -240,6 +256,14 @@ std::unique_ptr<SearchIndex> SearchIndex::open(const BookAccess& book) {
 }
 
 void SearchIndex::createSchema(const QByteArray& identity) {
+    // An index made already is only read here: no write lock to wait for
+    // while the first build holds it.
+    {
+        data::SqliteStatement made(
+            m_index, "SELECT count(*) FROM sqlite_master WHERE name IN ('bilgi', 'sayfa_ad')");
+        if (made.step() && made.columnInt64(0) == 2)
+            return;
+    }
     m_index.exec("BEGIN IMMEDIATE");
     try {
         {
@@ -260,7 +284,12 @@ void SearchIndex::createSchema(const QByteArray& identity) {
         m_index.exec("CREATE TABLE sayfa (docid INTEGER PRIMARY KEY AUTOINCREMENT, "
                      "kayit INTEGER NOT NULL UNIQUE, konu TEXT, altkonu TEXT)");
         nameOrder(m_index);
-        m_index.exec("CREATE VIRTUAL TABLE metin USING fts4(konu, altkonu, yazi, content=\"\")");
+        m_index.exec("CREATE VIRTUAL TABLE metin USING fts4(konu, altkonu, yazi, content=\"\", "
+                     "matchinfo=fts3)");
+        // The names again, on their own: which pages have a word in a name is
+        // read from their short lists, not from the lists of the whole text.
+        m_index.exec(
+            "CREATE VIRTUAL TABLE adlar USING fts4(konu, altkonu, content=\"\", matchinfo=fts3)");
         setInfo("kimlik", identity);
         setInfo("bicim", indexFormat);
         setInfo("kurulan", 0);
@@ -277,18 +306,33 @@ void SearchIndex::createSchema(const QByteArray& identity) {
     }
 }
 
+SearchIndex::Kept::~Kept() {
+    m_statement.reset();
+}
+
+SearchIndex::Kept SearchIndex::kept(data::SqliteDb& db, const char* sql) {
+    for (const auto& [text, statement] : m_kept)
+        if (text == sql && &statement->db() == &db)
+            return Kept(*statement);
+    m_kept.emplace_back(sql, std::make_unique<data::SqliteStatement>(db, sql));
+    return Kept(*m_kept.back().second);
+}
+
 QVariant SearchIndex::info(const char* name) {
-    data::SqliteStatement query(m_index, "SELECT deger FROM bilgi WHERE ad = ?1");
-    query.bind(1, QString::fromLatin1(name));
-    return query.step() ? query.columnValue(0) : QVariant();
+    Kept query = kept(m_index, "SELECT deger FROM bilgi WHERE ad = ?1");
+    query->bind(1, QString::fromLatin1(name));
+    return query->step() ? query->columnValue(0) : QVariant();
 }
 
 void SearchIndex::setInfo(const char* name, const QVariant& value) {
-    data::SqliteStatement query(m_index,
-                                "INSERT OR REPLACE INTO bilgi (ad, deger) VALUES (?1, ?2)");
-    query.bind(1, QString::fromLatin1(name));
-    query.bind(2, value);
-    query.step();
+    Kept query = kept(m_index, "INSERT OR REPLACE INTO bilgi (ad, deger) VALUES (?1, ?2)");
+    query->bind(1, QString::fromLatin1(name));
+    query->bind(2, value);
+    query->step();
+}
+
+qint64 SearchIndex::caughtUpTo() {
+    return info("sira").toLongLong();
 }
 
 bool SearchIndex::complete() {
@@ -309,43 +353,59 @@ qint64 SearchIndex::bookPages() {
 
 void SearchIndex::indexPage(qint64 rowid, const QString& konu, const QString& altkonu,
                             const QByteArray& page) {
+    dropPage(rowid);
+    qint64 docid = 0;
     {
-        data::SqliteStatement drop(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
-        drop.bind(1, rowid);
-        drop.step();
-        if (m_index.changes() > 0)
-            setInfo("olu", info("olu").toLongLong() + 1);
+        Kept add = kept(m_index, "INSERT INTO sayfa (kayit, konu, altkonu) VALUES (?1, ?2, ?3)");
+        add->bind(1, rowid);
+        add->bind(2, konu);
+        add->bind(3, altkonu);
+        add->step();
+        docid = m_index.lastInsertRowId();
     }
-    data::SqliteStatement add(m_index,
-                              "INSERT INTO sayfa (kayit, konu, altkonu) VALUES (?1, ?2, ?3)");
-    add.bind(1, rowid);
-    add.bind(2, konu);
-    add.bind(3, altkonu);
-    add.step();
-    const qint64 docid = m_index.lastInsertRowId();
-    data::SqliteStatement words(
-        m_index, "INSERT INTO metin (docid, konu, altkonu, yazi) VALUES (?1, ?2, ?3, ?4)");
-    words.bind(1, docid);
-    words.bind(2, folded(konu));
-    words.bind(3, folded(altkonu));
-    words.bind(4, folded(pageText(page)));
-    words.step();
+    const QString konuWords = folded(konu);
+    const QString altkonuWords = folded(altkonu);
+    {
+        Kept words =
+            kept(m_index, "INSERT INTO metin (docid, konu, altkonu, yazi) VALUES (?1, ?2, ?3, ?4)");
+        words->bind(1, docid);
+        words->bind(2, konuWords);
+        words->bind(3, altkonuWords);
+        words->bind(4, folded(pageText(page)));
+        words->step();
+    }
+    Kept names = kept(m_index, "INSERT INTO adlar (docid, konu, altkonu) VALUES (?1, ?2, ?3)");
+    names->bind(1, docid);
+    names->bind(2, konuWords);
+    names->bind(3, altkonuWords);
+    names->step();
+}
+
+// The page's row goes; its words stay behind, unreachable.
+void SearchIndex::dropPage(qint64 rowid) {
+    Kept drop = kept(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
+    drop->bind(1, rowid);
+    drop->step();
+    if (m_index.changes() > 0)
+        setInfo("olu", info("olu").toLongLong() + 1);
 }
 
 void SearchIndex::indexRow(qint64 rowid) {
-    data::SqliteStatement row(m_book,
-                              "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?1");
-    row.bind(1, rowid);
-    if (row.step()) {
-        const QVariant page = row.columnValue(2);
-        indexPage(rowid, row.columnText(0), row.columnText(1), pageBytes(page));
-        return;
+    QString konu;
+    QString altkonu;
+    QByteArray page;
+    {
+        Kept row = kept(m_book, "SELECT Konu, Altkonu, Aciklama FROM Sarmalkent WHERE rowid = ?1");
+        row->bind(1, rowid);
+        if (!row->step()) {
+            dropPage(rowid);
+            return;
+        }
+        konu = row->columnText(0);
+        altkonu = row->columnText(1);
+        page = pageBytes(row->columnValue(2));
     }
-    data::SqliteStatement drop(m_index, "DELETE FROM sayfa WHERE kayit = ?1");
-    drop.bind(1, rowid);
-    drop.step();
-    if (m_index.changes() > 0)
-        setInfo("olu", info("olu").toLongLong() + 1);
+    indexPage(rowid, konu, altkonu, page);
 }
 
 int SearchIndex::buildSome(int pages, const std::atomic<bool>* stop) {
@@ -388,6 +448,7 @@ void SearchIndex::startOver() {
     try {
         m_index.exec("DELETE FROM sayfa");
         m_index.exec("DELETE FROM metin");
+        m_index.exec("DELETE FROM adlar");
         setInfo("kurulan", 0);
         setInfo("tamam", 0);
         setInfo("olu", 0);
@@ -402,18 +463,33 @@ void SearchIndex::startOver() {
 
 int SearchIndex::catchUp() {
     const qint64 seen = info("sira").toLongLong();
-    const qint64 last = data::changelog::lastChange(m_book);
+    // The log is read in one transaction of the book's: after another
+    // connection's write the engine reads the book's pages again once, not
+    // for each query.
+    qint64 first = 0;
+    qint64 last = 0;
+    std::vector<data::changelog::Change> changes;
+    m_book.exec("BEGIN");
+    try {
+        last = data::changelog::lastChange(m_book);
+        if (last != seen) {
+            first = data::changelog::firstChange(m_book);
+            changes = data::changelog::changesAfter(m_book, seen);
+        }
+        m_book.exec("COMMIT");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_book.handle()))
+            sqlite3_exec(m_book.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     if (last == seen)
         return 0;
-    const qint64 first = data::changelog::firstChange(m_book);
     // The log went back (the book was replaced by an older copy) or forgot
     // changes the index has not seen: only a new build is sure.
     if (last < seen || (first > seen + 1)) {
         startOver();
         return 0;
     }
-    const std::vector<data::changelog::Change> changes =
-        data::changelog::changesAfter(m_book, seen);
     std::vector<qint64> rowids;
     rowids.reserve(changes.size());
     for (const auto& change : changes)
@@ -439,9 +515,10 @@ int SearchIndex::catchUp() {
     return int(rowids.size());
 }
 
-std::vector<qint64> SearchIndex::matchingDocids(const QString& expression) {
+std::vector<qint64> SearchIndex::matchingDocids(const QString& expression, bool namesOnly) {
     std::vector<qint64> docids;
-    data::SqliteStatement rows(m_index, "SELECT docid FROM metin WHERE metin MATCH ?1");
+    data::SqliteStatement rows(m_index, namesOnly ? "SELECT docid FROM adlar WHERE adlar MATCH ?1"
+                                                  : "SELECT docid FROM metin WHERE metin MATCH ?1");
     rows.bind(1, expression);
     while (rows.step())
         docids.push_back(rows.columnInt64(0));
@@ -510,20 +587,19 @@ Results SearchIndex::firstResults(const Query& query, int lines) {
         results.found = 0;
         return results;
     }
-    // Pages with a term in a name: each term's words in one name column
-    // (the engine takes a column only before a single word, not a phrase),
-    // then checked against the names themselves below.
+    // Pages with a term in a name: each term's words in the names' own
+    // table (short lists even when a word is on every page's text), then
+    // checked against the names themselves below.
     std::vector<qint64> names;
-    for (const Term& term : query.terms())
-        for (const char* column : {"konu:", "altkonu:"}) {
-            QStringList words;
-            for (qsizetype w = 0; w < term.words.size(); ++w)
-                words << QLatin1String(column) + foldForSearch(term.words.at(w), true) +
-                             (term.prefix && w == term.words.size() - 1 ? QStringLiteral("*")
-                                                                        : QString());
-            const std::vector<qint64> found = matchingDocids(words.join(QLatin1Char(' ')));
-            names.insert(names.end(), found.begin(), found.end());
-        }
+    for (const Term& term : query.terms()) {
+        QStringList words;
+        for (qsizetype w = 0; w < term.words.size(); ++w)
+            words << foldForSearch(term.words.at(w), true) +
+                         (term.prefix && w == term.words.size() - 1 ? QStringLiteral("*")
+                                                                    : QString());
+        const std::vector<qint64> found = matchingDocids(words.join(QLatin1Char(' ')), true);
+        names.insert(names.end(), found.begin(), found.end());
+    }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<qint64> named;
@@ -604,43 +680,10 @@ bool Counting::step(int budgetMs) {
         return true;
     QElapsedTimer clock;
     clock.start();
-    if (!m_rows) {
-        // The full-text table leads (each of its rows looks its page up).
-        m_rows = std::make_unique<data::SqliteStatement>(
-            m_index.m_index, "SELECT s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
-                             "CROSS JOIN sayfa s ON s.docid = metin.docid WHERE metin MATCH ?1");
-        m_rows->bind(1, m_expression);
-    }
-    // The index holds the plain-letter fold: a query that tells Turkish
-    // letters apart has each page found read and checked again.
-    const bool strict = !m_query.plainLetters();
-    const int terms = int(m_query.terms().size());
-    for (int row = 0;; ++row) {
-        // The clock is read every few rows where rows are quick.
-        if ((strict || row % 64 == 63) && clock.elapsed() >= budgetMs)
-            break;
-        if (!m_rows->step()) {
-            m_done = true;
-            break;
-        }
-        Result result;
-        result.rowid = m_rows->columnInt64(0);
-        result.konu = m_rows->columnText(1);
-        result.altkonu = m_rows->columnText(2);
-        if (strict) {
-            QString text;
-            if (!m_index.pageTextOf(result.rowid, text) ||
-                !matchesStrictly(m_query, result.konu, result.altkonu, text, result))
-                continue;
-        } else {
-            countHits(m_rows->columnValue(3).toByteArray(), terms, result);
-        }
-        ++m_pages;
-        m_results.hits += result.hits;
-        m_results.pages.push_back(std::move(result));
-        if (m_results.pages.size() / 3 > m_keep)
-            trim();
-    }
+    if (!m_query.plainLetters())
+        stepReading(clock, budgetMs);
+    else
+        stepCounting(clock, budgetMs);
     if (m_done) {
         m_rows.reset();
         trim();
@@ -648,6 +691,76 @@ bool Counting::step(int budgetMs) {
         m_results.found = m_pages;
     }
     return m_done;
+}
+
+void Counting::take(Result result) {
+    ++m_pages;
+    m_results.hits += result.hits;
+    m_results.pages.push_back(std::move(result));
+    if (m_results.pages.size() / 3 > m_keep)
+        trim();
+}
+
+// The hits of each page, from the index alone.
+void Counting::stepCounting(const QElapsedTimer& clock, int budgetMs) {
+    if (!m_rows) {
+        // The full-text table leads (each of its rows looks its page up).
+        m_rows = std::make_unique<data::SqliteStatement>(
+            m_index.m_index, "SELECT s.kayit, s.konu, s.altkonu, matchinfo(metin, 'x') FROM metin "
+                             "CROSS JOIN sayfa s ON s.docid = metin.docid WHERE metin MATCH ?1");
+        m_rows->bind(1, m_expression);
+    }
+    const int terms = int(m_query.terms().size());
+    for (int row = 0;; ++row) {
+        // The clock is read every few rows: rows are quick.
+        if (row % 64 == 63 && clock.elapsed() >= budgetMs)
+            return;
+        if (!m_rows->step()) {
+            m_done = true;
+            return;
+        }
+        Result result;
+        result.rowid = m_rows->columnInt64(0);
+        result.konu = m_rows->columnText(1);
+        result.altkonu = m_rows->columnText(2);
+        countHits(m_rows->columnValue(3).toByteArray(), terms, result);
+        take(std::move(result));
+    }
+}
+
+// The index holds the plain-letter fold: a query that tells Turkish letters
+// apart has each page found read and checked again. The candidates are
+// taken first, in one short read, so that the long reading of the pages
+// holds no read of the index open (which would keep its log from being
+// emptied).
+void Counting::stepReading(const QElapsedTimer& clock, int budgetMs) {
+    if (!m_candidatesTaken) {
+        m_candidates = m_index.matchingDocids(m_expression);
+        m_candidatesTaken = true;
+    }
+    while (m_next < m_candidates.size()) {
+        if (clock.elapsed() >= budgetMs)
+            return;
+        const qint64 docid = m_candidates[m_next++];
+        Result result;
+        {
+            SearchIndex::Kept page = m_index.kept(
+                m_index.m_index, "SELECT kayit, konu, altkonu FROM sayfa WHERE docid = ?1");
+            page->bind(1, docid);
+            if (!page->step())
+                continue; // words of a page written since, or deleted
+            result.rowid = page->columnInt64(0);
+            result.konu = page->columnText(1);
+            result.altkonu = page->columnText(2);
+        }
+        QString text;
+        if (!m_index.pageTextOf(result.rowid, text) ||
+            !matchesStrictly(m_query, result.konu, result.altkonu, text, result))
+            continue;
+        take(std::move(result));
+    }
+    m_candidates = {};
+    m_done = true;
 }
 
 Results scanBook(data::SqliteDb& book, const Query& query) {

@@ -5,9 +5,11 @@
 #include "search/query.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,25 @@ struct BookAccess {
     // The book's key when known already (saves deriving it again).
     data::BookKey key;
 };
+
+// A book's access held by a worker thread until its connections are open:
+// the password and key are wiped then, or when it goes.
+struct HeldAccess {
+    BookAccess book;
+    ~HeldAccess() { forget(); }
+    void forget();
+    // Opens the book's index (as SearchIndex::open does), then forgets.
+    std::unique_ptr<class SearchIndex> openIndex();
+};
+
+// A test's hook that a worker runs after each step of its work, with what
+// it did so far; `stopping` tells it that the work is being stopped.
+using BetweenSteps = std::function<void(qint64 done, const std::function<bool()>& stopping)>;
+// The hook of the workers of one kind (empty: none).
+template <typename Worker> BetweenSteps& testHook() {
+    static BetweenSteps hook;
+    return hook;
+}
 
 // One page that matched.
 struct Result {
@@ -89,6 +110,11 @@ public:
     // (the program's own and other programs'). Starts the index afresh when
     // it fell behind what the log keeps. Returns the number of pages redone.
     int catchUp();
+    // The number of the last change of the book's log the index has taken
+    // in. It is written in the same transaction as the pages' words, so
+    // that an index commit lost to a power cut (they are not synced one by
+    // one: the index is the book's derived data) is caught up again.
+    qint64 caughtUpTo();
 
     // Every result, counted and in list order.
     Results search(const Query& query);
@@ -99,8 +125,9 @@ public:
 
 private:
     friend class Counting;
-    // The docids of the index's rows that match the expression, ascending.
-    std::vector<qint64> matchingDocids(const QString& expression);
+    // The docids of the index's rows that match the expression, ascending;
+    // in the names' table alone when asked.
+    std::vector<qint64> matchingDocids(const QString& expression, bool namesOnly = false);
     // Goes through the pages of the docids (sorted) in list order and hands
     // each to `take` until it says that it has enough.
     template <typename Take> void inListOrder(const std::vector<qint64>& docids, Take take);
@@ -110,16 +137,35 @@ private:
     SearchIndex() = default;
     void createSchema(const QByteArray& identity);
     void indexRow(qint64 rowid);
+    void dropPage(qint64 rowid);
     void indexPage(qint64 rowid, const QString& konu, const QString& altkonu,
                    const QByteArray& page);
     void startOver();
     QVariant info(const char* name);
     void setInfo(const char* name, const QVariant& value);
 
+    // A statement of the paths a post takes, prepared once for the
+    // connection's life; reset when its user is done with it (one left
+    // stepping would keep its read of the file open).
+    class Kept {
+    public:
+        explicit Kept(data::SqliteStatement& statement) : m_statement(statement) {}
+        ~Kept();
+        Kept(const Kept&) = delete;
+        Kept& operator=(const Kept&) = delete;
+        data::SqliteStatement* operator->() const { return &m_statement; }
+
+    private:
+        data::SqliteStatement& m_statement;
+    };
+    Kept kept(data::SqliteDb& db, const char* sql);
+
     data::SqliteDb m_book;
     data::SqliteDb m_index;
     QString m_fileName;
     QByteArray m_identity;
+    // After the connections: finalized before they close.
+    std::vector<std::pair<const char*, std::unique_ptr<data::SqliteStatement>>> m_kept;
 };
 
 // Counting every result of a query, a slice at a time, so that the window
@@ -142,12 +188,20 @@ public:
 
 private:
     void trim();
+    void take(Result result);
+    void stepCounting(const QElapsedTimer& clock, int budgetMs);
+    void stepReading(const QElapsedTimer& clock, int budgetMs);
 
     SearchIndex& m_index;
     Query m_query;
     QString m_expression;
     size_t m_keep;
+    // Counting from the index: one statement goes on from slice to slice.
     std::unique_ptr<data::SqliteStatement> m_rows;
+    // Reading the pages: the candidates' docids, and the next to read.
+    std::vector<qint64> m_candidates;
+    bool m_candidatesTaken = false;
+    size_t m_next = 0;
     qint64 m_pages = 0;
     bool m_done = false;
     Results m_results;

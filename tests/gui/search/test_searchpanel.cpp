@@ -8,6 +8,7 @@
 #include "data/booktable.h"
 #include "data/sqlite.h"
 #include "guifixture.h"
+#include "search/countworker.h"
 #include "search/indexbuilder.h"
 #include "search/searchcontroller.h"
 
@@ -65,12 +66,27 @@ struct Scene : testsupport::BookScene {
             lines << list()->item(i)->text().replace(QStringLiteral(" / "), QStringLiteral("/"));
         return lines;
     }
+    // Opens the panel, tells Turkish letters apart and runs the query now.
+    void searchLettersApart(const QString& text) const {
+        action("KitapAra1")->trigger();
+        auto* letters = find<QCheckBox>(QStringLiteral("TurkceHarfler"));
+        if (letters->isChecked())
+            letters->click();
+        box()->setText(text);
+        controller()->searchNow();
+    }
     QString selected() const { return editor()->textCursor().selectedText(); }
     QString shown() const { return testsupport::highlighted(window()); }
     void key(QWidget* into, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
         QTest::keyClick(into, Qt::Key(key), modifiers);
     }
 };
+
+// A page long enough that reading many of them takes more than a slice.
+testsupport::Page longPage(const QString& konu, const QString& altkonu, const QString& text) {
+    const QString filler = QStringLiteral(" dolgu sözcükleri").repeated(150);
+    return {konu, altkonu, rtfPage(text + filler)};
+}
 
 } // namespace
 
@@ -221,19 +237,13 @@ private Q_SLOTS:
     // With Turkish letters told apart, each page is read to be counted.
     void countsFollowFirstScreen() {
         QList<testsupport::Page> pages;
-        // Pages long enough that reading them all takes more than a slice.
-        const QString filler = QStringLiteral(" dolgu sözcükleri").repeated(150);
         for (int i = 0; i < 1200; ++i)
-            pages << testsupport::Page{
-                QStringLiteral("Konu %1").arg(i / 100, 2, 10, QLatin1Char('0')),
-                QStringLiteral("Sayfa %1").arg(i, 4, 10, QLatin1Char('0')),
-                rtfPage(QStringLiteral("güneş ve ışık") + filler)};
+            pages << longPage(QStringLiteral("Konu %1").arg(i / 100, 2, 10, QLatin1Char('0')),
+                              QStringLiteral("Sayfa %1").arg(i, 4, 10, QLatin1Char('0')),
+                              QStringLiteral("güneş ve ışık"));
         Scene s(pages);
-        s.action("KitapAra1")->trigger();
-        s.find<QCheckBox>(QStringLiteral("TurkceHarfler"))->click();
         QSignalSpy counted(s.controller(), &search::SearchController::counted);
-        s.box()->setText(QStringLiteral("ışık"));
-        s.controller()->searchNow();
+        s.searchLettersApart(QStringLiteral("ışık"));
         QVERIFY(s.controller()->counting());
         QVERIFY2(s.count().startsWith(QStringLiteral("Sonuçlar sayılıyor")), qPrintable(s.count()));
         QCOMPARE(s.list()->count(), 50);
@@ -245,6 +255,58 @@ private Q_SLOTS:
         QCOMPARE(s.list()->count(), 1000);
         QCOMPARE(s.list()->currentRow(), 3);
         QCOMPARE(s.results().at(999), QStringLiteral("Konu 09/Sayfa 0999"));
+    }
+
+    // With Turkish letters told apart the counts are made on a worker: the
+    // window takes keys and clicks while they are under way, and a new query
+    // stops the old count at once, so that its figures never show.
+    void countingOnWorker() {
+        // The count holds after its first step until the test lets it go.
+        std::atomic<bool> release{false};
+        std::atomic<int> held{0};
+        struct Unhook {
+            ~Unhook() { search::CountWorker::setBetweenStepsForTests({}); }
+        } unhook;
+        search::CountWorker::setBetweenStepsForTests(
+            [&](qint64, const std::function<bool()>& stopping) {
+                ++held;
+                while (!release && !stopping())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            });
+        QList<testsupport::Page> pages;
+        for (int i = 0; i < 600; ++i)
+            pages << longPage(QStringLiteral("Konu %1").arg(i / 100),
+                              QStringLiteral("Sayfa %1").arg(i, 3, 10, QLatin1Char('0')),
+                              i % 3 ? QStringLiteral("ışık") : QStringLiteral("ışık güneş"));
+        Scene s(pages);
+        QSignalSpy counted(s.controller(), &search::SearchController::counted);
+        s.searchLettersApart(QStringLiteral("ışık"));
+        QVERIFY(s.controller()->counting());
+        QTRY_VERIFY_WITH_TIMEOUT(held > 0, 10000);
+        // The window goes on: keys move the chosen line.
+        QVERIFY2(s.count().startsWith(QStringLiteral("Sonuçlar sayılıyor")), qPrintable(s.count()));
+        s.list()->setFocus();
+        s.list()->setCurrentRow(0);
+        s.key(s.list(), Qt::Key_Down);
+        s.key(s.list(), Qt::Key_Down);
+        QCOMPARE(s.list()->currentRow(), 2);
+        QVERIFY(s.controller()->counting());
+        QCOMPARE(counted.count(), 0);
+
+        // A new query while the old count is held: the old one ends at once.
+        held = 0;
+        s.box()->setText(QStringLiteral("güneş"));
+        s.controller()->searchNow();
+        QTRY_VERIFY_WITH_TIMEOUT(held > 0, 10000);
+        release = true;
+        QVERIFY2(counted.wait(20000), qPrintable(s.count()));
+        QCOMPARE(s.count(), QStringLiteral("200 sayfada 200 sonuç"));
+        QCOMPARE(s.list()->count(), 200);
+        // Nothing of the first count follows.
+        QTest::qWait(500);
+        QCOMPARE(counted.count(), 1);
+        QCOMPARE(s.count(), QStringLiteral("200 sayfada 200 sonuç"));
+        QCOMPARE(s.results().at(1), QStringLiteral("Konu 0/Sayfa 003"));
     }
 
     // The panel comes back after a restart as it was left: shown, where it

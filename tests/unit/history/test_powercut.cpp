@@ -255,6 +255,7 @@ public:
             while (m_index->buildSome(4) > 0) {
             }
             m_index->catchUp();
+            m_indexCaughtUp = m_index->caughtUpTo();
             data::history::Recorder recorder(m_table);
             const int upgradeAt = m_random.bounded(steps);
             for (int step = 0; step < steps && !power.off; ++step) {
@@ -262,8 +263,10 @@ public:
                     upgrade();
                 else
                     change(recorder, step);
-                if (!power.off)
+                if (!power.off) {
                     m_index->catchUp();
+                    m_indexCaughtUp = m_index->caughtUpTo();
+                }
             }
         } catch (const platform::Error& error) {
             if (!power.off)
@@ -277,6 +280,9 @@ public:
     const Book& book() const { return m_book; }
     const InFlight& inFlight() const { return m_inFlight; }
     int acknowledged() const { return m_acknowledged; }
+    // How far the index had caught up with the book's log when its last
+    // update returned (its commits are not synced one by one).
+    qint64 indexCaughtUp() const { return m_indexCaughtUp; }
     const Drafts& drafts() const { return m_draftsWritten; }
     const DraftInFlight& draftInFlight() const { return m_draftInFlight; }
     int draftsAcknowledged() const { return m_draftsAcknowledged; }
@@ -396,6 +402,7 @@ private:
     Drafts m_draftsWritten;
     DraftInFlight m_draftInFlight;
     int m_acknowledged = 0;
+    qint64 m_indexCaughtUp = 0;
     int m_draftsAcknowledged = 0;
     QString m_error;
 };
@@ -506,13 +513,17 @@ bool holdsWord(const QByteArray& page, const QByteArray& word) {
 // The search index after the cut: it opens (or is made again), and once
 // caught up with the book and built to the end it finds every page by its
 // names and its own words, and nothing the book no longer holds.
-QString checkIndex(const QString& fileName, const data::BookKey& key, const Book& book,
-                   bool& built) {
+QString checkIndex(const QString& fileName, const data::BookKey& key, const Book& book, bool& built,
+                   qint64 caughtUp = 0, bool* lost = nullptr) {
     try {
         auto index = search::SearchIndex::open({fileName, password.toUtf8(), key});
         if (!index)
             return QStringLiteral("the search index does not open");
         built = !index->complete();
+        // The cut took index commits that had returned, while the book kept
+        // the posts they followed: the catching up below must redo them.
+        if (lost)
+            *lost = index->complete() && index->caughtUpTo() < caughtUp;
         index->catchUp();
         while (index->buildSome(50) > 0) {
         }
@@ -644,6 +655,7 @@ private Q_SLOTS:
         }
         CutFigures figures;
         int acknowledged = 0, draftsAcknowledged = 0, draftsSetAside = 0, indexBuilt = 0;
+        int indexLost = 0;
         int cutDuring = 0;
         QElapsedTimer timer;
         timer.start();
@@ -666,13 +678,13 @@ private Q_SLOTS:
             draftsAcknowledged += work.draftsAcknowledged();
             QCOMPARE(work.error(), QString());
             Book holds;
-            bool setAside = false, built = false;
+            bool setAside = false, built = false, lost = false;
             QString failure = checkBook(m_book, m_key, work.book(), work.inFlight(), &holds);
             if (failure.isEmpty())
                 failure = checkDrafts(data::DraftStore::pathFor(m_book), m_draftKey, work.drafts(),
                                       work.draftInFlight(), setAside);
             if (failure.isEmpty())
-                failure = checkIndex(m_book, m_key, holds, built);
+                failure = checkIndex(m_book, m_key, holds, built, work.indexCaughtUp(), &lost);
             if (!failure.isEmpty())
                 QFAIL(qPrintable(QStringLiteral("run %1 (seed %2, landing %3): %4")
                                      .arg(run)
@@ -681,15 +693,20 @@ private Q_SLOTS:
                                      .arg(failure)));
             draftsSetAside += setAside ? 1 : 0;
             indexBuilt += built ? 1 : 0;
+            indexLost += lost ? 1 : 0;
         }
         qInfo("power cuts: %d runs, %d cut inside the work, %d changes acknowledged and found, "
               "%d draft writes and removals acknowledged and found, %d draft stores set aside, "
-              "%d indexes built again or finished after the cut, sectors dropped %lld, kept "
-              "%lld, left between %lld, %.1f s",
+              "%d indexes built again or finished after the cut, %d lost index commits that had "
+              "returned and caught up, sectors dropped %lld, kept %lld, left between %lld, %.1f s",
               runs, cutDuring, acknowledged, draftsAcknowledged, draftsSetAside, indexBuilt,
-              figures.sectorsDropped, figures.sectorsKept, figures.sectorsBetween,
+              indexLost, figures.sectorsDropped, figures.sectorsKept, figures.sectorsBetween,
               timer.elapsed() / 1000.0);
         QVERIFY(cutDuring > runs / 2);
+        // The index's commits are not synced one by one: cuts do take some
+        // that had returned, and the checks above found them caught up.
+        if (runs >= 100)
+            QVERIFY(indexLost > 0);
     }
 
 private:

@@ -202,6 +202,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("lines");
         QTest::newRow("word on every page") << "ortak" << true << 50;
         QTest::newRow("three words on every page") << "ortak sayfa \"bir metin\"" << true << 50;
+        QTest::newRow("three words, one in some names") << "isik ortak metin" << true << 50;
+        QTest::newRow("three words, a prefix in every name") << "bolu* ortak sayfa" << true << 50;
+        QTest::newRow("letters told apart, three words") << "ışık ortak güneş" << false << 50;
         QTest::newRow("prefix, a few lines") << "orta*" << true << 7;
         QTest::newRow("name hits first") << "isik" << true << 50;
         QTest::newRow("letters told apart, name hits") << "ışık" << false << 50;
