@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <vector>
 
 #include <sqlcipher/sqlite3.h>
@@ -276,5 +277,26 @@ int main(int argc, char** argv) {
     std::printf("post of a 4 KB page: %.1f ms without the index, %.1f ms with it (%.2fx); the "
                 "index's update alone %.2f ms\n",
                 median(plain), median(indexed), median(indexed) / median(plain), median(update));
+
+    // As the window does it: the post's step starts the index's update on a
+    // worker and returns; the next post waits for the update before it
+    // starts another. What the writer waits for is the post and that wait.
+    std::vector<double> overlapped;
+    std::future<void> pending;
+    for (int i = 0; i < 41; ++i) {
+        table.gotoBookmark(10 + i);
+        table.edit();
+        table.setFieldValue(QStringLiteral("Aciklama"),
+                            QByteArray(page).replace("Sayfa", "Sayfa b" + QByteArray::number(i)));
+        t.start();
+        table.post();
+        if (pending.valid())
+            pending.get();
+        pending = std::async(std::launch::async, [&index] { index->catchUp(); });
+        overlapped.push_back(ms(t));
+    }
+    pending.get();
+    std::printf("post with the index's update on a worker beside the next post: %.1f ms (%.2fx)\n",
+                median(overlapped), median(overlapped) / median(plain));
     return 0;
 }

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace search {
@@ -174,6 +176,7 @@ SearchController::SearchController(data::BookTable* table, OpenPage openPage,
     // Counting with Turkish letters told apart reads every candidate page:
     // on a thread of its own, the panel showing how far it got.
     m_countWorker = new CountWorker(this);
+    m_update = std::make_unique<data::BackgroundWork>(this);
     m_countWorker->setObjectName(QStringLiteral("CountWorker"));
     connect(m_countWorker, &CountWorker::progress, this, guarded([this](qint64) { showCount(); }));
     connect(m_countWorker, &CountWorker::finished, this,
@@ -259,9 +262,11 @@ BookAccess SearchController::bookAccess() const {
     return access;
 }
 
-// The counting reads the index: it goes first.
+// The counting and the update read the index: they go first.
 void SearchController::forgetIndex() {
     stopCounting();
+    m_update->stop();
+    m_recountAfterUpdate = false;
     m_index.reset();
 }
 
@@ -373,26 +378,49 @@ void SearchController::rebuildIndex() {
 
 void SearchController::tableWritten() {
     // The page just stored is found at once: the index takes in the change
-    // now, in the same step as the post or delete.
+    // on a worker, started in the same step as the post or delete, and
+    // every search waits for it before it reads the index. The window meanwhile
+    // goes on, so that storing a page costs the writer no more than before.
     if (!openIndex())
         return;
     // Counts under way are made again over the changed index.
-    const bool recount = counting();
+    const bool recount = counting() || m_recountAfterUpdate;
+    m_recountAfterUpdate = false;
     stopCounting();
-    try {
-        m_index->catchUp();
-        if (recount)
-            startCounting();
-        resumeBuild();
-    } catch (const platform::Error&) {
+    settleUpdate();
+    if (!m_index)
+        return; // the update before failed and the index is being built again
+    m_recountAfterUpdate = recount;
+    SearchIndex* index = m_index.get();
+    data::BackgroundWork::Watch watch;
+    watch.intervalMs = 5;
+    watch.finished = platform::guarded(this, &SearchController::updateDone);
+    m_update->start([index](const std::atomic<bool>&) { index->catchUp(); }, std::move(watch));
+}
+
+// Waits for the index's update, if one is under way, and deals with its end.
+void SearchController::settleUpdate() {
+    if (m_update->running())
+        m_update->waitFor(std::numeric_limits<int>::max());
+}
+
+void SearchController::updateDone(const QString& error) {
+    const bool recount = m_recountAfterUpdate;
+    m_recountAfterUpdate = false;
+    if (!error.isEmpty()) {
         // A damaged index is built again; the write itself went through.
         rebuildIndex();
+        return;
     }
+    if (recount)
+        startCounting();
+    resumeBuild();
 }
 
 // An index that started afresh (the book's log went further than it kept,
 // or many pages were rewritten) is built again in the background.
 void SearchController::resumeBuild() {
+    settleUpdate();
     if (m_index && !building() && !m_index->complete()) {
         m_ready = false;
         startBuild();
@@ -408,6 +436,9 @@ void SearchController::searchNow() {
 // list) follow, a slice at a time, so that typing goes on meanwhile.
 void SearchController::runSearch() {
     m_pause->stop();
+    // This search counts anew; the index first takes in the last post.
+    m_recountAfterUpdate = false;
+    settleUpdate();
     stopCounting();
     m_lastQuery = Query(m_query->text(), m_plainLetters->isChecked());
     m_results = {};
@@ -452,6 +483,7 @@ void SearchController::runSearch() {
 }
 
 void SearchController::startCounting() {
+    settleUpdate();
     if (!m_index || m_lastQuery.isEmpty())
         return;
     if (!m_lastQuery.plainLetters()) {

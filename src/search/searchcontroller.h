@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/backgroundwork.h"
 #include "search/query.h"
 #include "search/searchindex.h"
 
@@ -96,6 +97,8 @@ private:
     void resumeBuild();
     void buildFinished(const QString& error, bool noIndex);
     void tableWritten();
+    void updateDone(const QString& error);
+    void settleUpdate();
     void runSearch();
     void openResult(int row);
     void goToHit(bool forward);
@@ -143,6 +146,11 @@ private:
     CountWorker* m_countWorker = nullptr;
     // The panel's size as last seen docked, for the view settings.
     int m_panelSize = 0;
+    // The index taking in the page just stored, on a worker while the
+    // window goes on; whatever reads the index waits for it first. Declared
+    // after the index, so that it ends before the index goes.
+    std::unique_ptr<data::BackgroundWork> m_update;
+    bool m_recountAfterUpdate = false;
 };
 
 } // namespace search

@@ -166,6 +166,37 @@ private Q_SLOTS:
         QCOMPARE(s.results(), QStringList{"Giriş/Başlarken"});
     }
 
+    // The index takes in a stored page beside the window: a search made at
+    // once, before the window has had a turn, still finds the new text, and
+    // closing the window right after a post waits for the update and loses
+    // nothing.
+    void storedPageFoundAtOnce() {
+        Scene s;
+        s.clickNode(s.node("Giriş", "Başlarken"));
+        testsupport::typeInPage(s.window(), " yakutlar");
+        QVERIFY(s.table()->isEditing());
+        testsupport::idle();
+        testsupport::clickButton(*s.form, QStringLiteral("BtnKaydet"));
+        QVERIFY(!s.table()->isEditing());
+        s.action("KitapAra1")->trigger();
+        s.box()->setText(QStringLiteral("yakut*"));
+        s.controller()->searchNow();
+        QCOMPARE(s.results(), QStringList{"Giriş/Başlarken"});
+
+        s.clickNode(s.node("Giriş", "Başlarken"));
+        testsupport::typeInPage(s.window(), " elmaslar");
+        QVERIFY(s.table()->isEditing());
+        testsupport::idle();
+        testsupport::clickButton(*s.form, QStringLiteral("BtnKaydet"));
+        QVERIFY(s.form->close());
+        s.form = std::make_unique<TForm1>();
+        s.showWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(s.controller()->isReady(), 20000);
+        s.action("KitapAra1")->trigger();
+        s.search("elmas*");
+        QCOMPARE(s.results(), QStringList{"Giriş/Başlarken"});
+    }
+
     // Another program's write: the page's new text is found, its old text
     // is not.
     void otherWriterSeen() {
