@@ -24,8 +24,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include <sqlcipher/sqlite3.h>
@@ -279,24 +281,38 @@ int main(int argc, char** argv) {
                 median(plain), median(indexed), median(indexed) / median(plain), median(update));
 
     // As the window does it: the post's step starts the index's update on a
-    // worker and returns; the next post waits for the update before it
-    // starts another. What the writer waits for is the post and that wait.
-    std::vector<double> overlapped;
-    std::future<void> pending;
-    for (int i = 0; i < 41; ++i) {
-        table.gotoBookmark(10 + i);
-        table.edit();
-        table.setFieldValue(QStringLiteral("Aciklama"),
-                            QByteArray(page).replace("Sayfa", "Sayfa b" + QByteArray::number(i)));
-        t.start();
-        table.post();
-        if (pending.valid())
-            pending.get();
-        pending = std::async(std::launch::async, [&index] { index->catchUp(); });
-        overlapped.push_back(ms(t));
+    // worker and returns, and the window goes on. A writer stores a page now
+    // and then, not many times a millisecond, so each post here comes 20 ms
+    // after the one before (the posts without the index too, for a fair
+    // pair); a post that still finds the last update running waits for it,
+    // and that wait is counted. Back to back, with no pause, the figure is
+    // the update's own throughput instead.
+    for (const int pauseMs : {20, 0}) {
+        std::vector<double> alone, beside;
+        std::future<void> pending;
+        for (int i = 0; i < 41; ++i) {
+            for (const bool withIndex : {false, true}) {
+                table.gotoBookmark(10 + i);
+                table.edit();
+                table.setFieldValue(
+                    QStringLiteral("Aciklama"),
+                    QByteArray(page).replace("Sayfa",
+                                             "Sayfa p" + QByteArray::number(pauseMs * 100 + i)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                t.start();
+                table.post();
+                if (withIndex) {
+                    if (pending.valid())
+                        pending.get();
+                    pending = std::async(std::launch::async, [&index] { index->catchUp(); });
+                }
+                (withIndex ? beside : alone).push_back(ms(t));
+            }
+        }
+        pending.get();
+        std::printf("post with the index's update on a worker, posts %d ms apart: %.1f ms without "
+                    "the index, %.1f ms with it (%.2fx)\n",
+                    pauseMs, median(alone), median(beside), median(beside) / median(alone));
     }
-    pending.get();
-    std::printf("post with the index's update on a worker beside the next post: %.1f ms (%.2fx)\n",
-                median(overlapped), median(overlapped) / median(plain));
     return 0;
 }
