@@ -257,14 +257,16 @@ int main(int argc, char** argv) {
         one.step();
         return one.columnValue(0).toByteArray();
     }();
+    // The i-th page of the run put in edit, its text changed by `tag`.
+    const auto editPage = [&](int i, const QByteArray& tag) {
+        table.gotoBookmark(10 + i);
+        table.edit();
+        table.setFieldValue(QStringLiteral("Aciklama"), QByteArray(page).replace("Sayfa", tag));
+    };
     std::vector<double> plain, indexed, update;
     for (int i = 0; i < 41; ++i) {
         for (const bool withIndex : {false, true}) {
-            table.gotoBookmark(10 + i);
-            table.edit();
-            table.setFieldValue(
-                QStringLiteral("Aciklama"),
-                QByteArray(page).replace("Sayfa", "Sayfa " + QByteArray::number(i)));
+            editPage(i, "Sayfa " + QByteArray::number(i));
             t.start();
             table.post();
             if (withIndex) {
@@ -292,12 +294,7 @@ int main(int argc, char** argv) {
         std::future<void> pending;
         for (int i = 0; i < 41; ++i) {
             for (const bool withIndex : {false, true}) {
-                table.gotoBookmark(10 + i);
-                table.edit();
-                table.setFieldValue(
-                    QStringLiteral("Aciklama"),
-                    QByteArray(page).replace("Sayfa",
-                                             "Sayfa p" + QByteArray::number(pauseMs * 100 + i)));
+                editPage(i, "Sayfa p" + QByteArray::number(pauseMs * 100 + i));
                 std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
                 t.start();
                 table.post();
