@@ -134,8 +134,7 @@ struct BookUpgrade::Work {
                 throw platform::Error(QStringLiteral("Kitabın hazırlanması durduruldu."));
             db.exec("COMMIT");
         } catch (...) {
-            if (!sqlite3_get_autocommit(db.handle()))
-                sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            db.rollbackIfOpen();
             throw;
         }
     }

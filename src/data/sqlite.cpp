@@ -175,6 +175,11 @@ bool SqliteDb::isReadOnly() const {
     return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
+void SqliteDb::rollbackIfOpen() {
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void SqliteDb::exec(const char* sql) {
     char* message = nullptr;
     const DamageWatch watch;

@@ -73,6 +73,8 @@ public:
     bool isReadOnly() const;
 
     void exec(const char* sql);
+    // Rolls back the transaction a failure left open; nothing when none is.
+    void rollbackIfOpen();
     QString lastError() const;
     int lastErrorCode() const;
     // The last error as describeEngineError() words it.
@@ -87,6 +89,20 @@ private:
     sqlite3* m_db = nullptr;
     BookKey m_key;
 };
+
+// Runs `work` in a transaction that `begin` opens ("BEGIN", "BEGIN
+// IMMEDIATE") and commits it when the work returns; when anything throws,
+// the transaction is rolled back and the error goes on.
+template <typename Work> void inTransaction(SqliteDb& db, const char* begin, Work&& work) {
+    db.exec(begin);
+    try {
+        work();
+        db.exec("COMMIT");
+    } catch (...) {
+        db.rollbackIfOpen();
+        throw;
+    }
+}
 
 class SqliteStatement {
 public:

@@ -176,7 +176,6 @@ SearchController::SearchController(data::BookTable* table, OpenPage openPage,
     // Counting with Turkish letters told apart reads every candidate page:
     // on a thread of its own, the panel showing how far it got.
     m_countWorker = new CountWorker(this);
-    m_update = std::make_unique<data::BackgroundWork>(this);
     m_countWorker->setObjectName(QStringLiteral("CountWorker"));
     connect(m_countWorker, &CountWorker::progress, this, guarded([this](qint64) { showCount(); }));
     connect(m_countWorker, &CountWorker::finished, this,
@@ -188,6 +187,9 @@ SearchController::SearchController(data::BookTable* table, OpenPage openPage,
                 }
                 countsDone(results);
             }));
+
+    // A stored page is taken into the index on a thread of its own.
+    m_update = std::make_unique<data::BackgroundWork>(this);
 
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);

@@ -264,15 +264,13 @@ void SearchIndex::createSchema(const QByteArray& identity) {
         if (made.step() && made.columnInt64(0) == 2)
             return;
     }
-    m_index.exec("BEGIN IMMEDIATE");
-    try {
+    data::inTransaction(m_index, "BEGIN IMMEDIATE", [&] {
         {
             data::SqliteStatement tables(m_index,
                                          "SELECT 1 FROM sqlite_master WHERE name = 'bilgi'");
             if (tables.step()) {
                 tables.reset();
                 nameOrder(m_index);
-                m_index.exec("COMMIT");
                 return;
             }
         }
@@ -298,12 +296,7 @@ void SearchIndex::createSchema(const QByteArray& identity) {
         // Whatever changes after this number the log brings; the first build
         // reads the pages as they are from here on.
         setInfo("sira", data::changelog::lastChange(m_book));
-        m_index.exec("COMMIT");
-    } catch (...) {
-        if (!sqlite3_get_autocommit(m_index.handle()))
-            sqlite3_exec(m_index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 SearchIndex::Kept::~Kept() {
@@ -411,9 +404,8 @@ void SearchIndex::indexRow(qint64 rowid) {
 int SearchIndex::buildSome(int pages, const std::atomic<bool>* stop) {
     if (complete())
         return 0;
-    m_index.exec("BEGIN IMMEDIATE");
     int done = 0;
-    try {
+    data::inTransaction(m_index, "BEGIN IMMEDIATE", [&] {
         qint64 upTo = info("kurulan").toLongLong();
         {
             data::SqliteStatement rows(m_book,
@@ -434,18 +426,12 @@ int SearchIndex::buildSome(int pages, const std::atomic<bool>* stop) {
         setInfo("kurulan", upTo);
         if (done < pages && !(stop && stop->load()))
             setInfo("tamam", 1);
-        m_index.exec("COMMIT");
-    } catch (...) {
-        if (!sqlite3_get_autocommit(m_index.handle()))
-            sqlite3_exec(m_index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
     return done;
 }
 
 void SearchIndex::startOver() {
-    m_index.exec("BEGIN IMMEDIATE");
-    try {
+    data::inTransaction(m_index, "BEGIN IMMEDIATE", [&] {
         m_index.exec("DELETE FROM sayfa");
         m_index.exec("DELETE FROM metin");
         m_index.exec("DELETE FROM adlar");
@@ -453,12 +439,7 @@ void SearchIndex::startOver() {
         setInfo("tamam", 0);
         setInfo("olu", 0);
         setInfo("sira", data::changelog::lastChange(m_book));
-        m_index.exec("COMMIT");
-    } catch (...) {
-        if (!sqlite3_get_autocommit(m_index.handle()))
-            sqlite3_exec(m_index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 int SearchIndex::catchUp() {
@@ -469,19 +450,13 @@ int SearchIndex::catchUp() {
     qint64 first = 0;
     qint64 last = 0;
     std::vector<data::changelog::Change> changes;
-    m_book.exec("BEGIN");
-    try {
+    data::inTransaction(m_book, "BEGIN", [&] {
         last = data::changelog::lastChange(m_book);
         if (last != seen) {
             first = data::changelog::firstChange(m_book);
             changes = data::changelog::changesAfter(m_book, seen);
         }
-        m_book.exec("COMMIT");
-    } catch (...) {
-        if (!sqlite3_get_autocommit(m_book.handle()))
-            sqlite3_exec(m_book.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
     if (last == seen)
         return 0;
     // The log went back (the book was replaced by an older copy) or forgot
@@ -496,17 +471,11 @@ int SearchIndex::catchUp() {
         rowids.push_back(change.rowid);
     std::sort(rowids.begin(), rowids.end());
     rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
-    m_index.exec("BEGIN IMMEDIATE");
-    try {
+    data::inTransaction(m_index, "BEGIN IMMEDIATE", [&] {
         for (const qint64 rowid : rowids)
             indexRow(rowid);
         setInfo("sira", changes.empty() ? last : changes.back().number);
-        m_index.exec("COMMIT");
-    } catch (...) {
-        if (!sqlite3_get_autocommit(m_index.handle()))
-            sqlite3_exec(m_index.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
     // Many pages written again leave many words behind: build afresh once
     // the unreachable postings outnumber the pages.
     const qint64 dead = info("olu").toLongLong();
